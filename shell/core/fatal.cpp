@@ -1,0 +1,58 @@
+#include "shell/core/fatal.hpp"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+namespace shell {
+namespace {
+
+// Unbuffered write of the whole text; a missing or closed stream swallows it.
+void write_stderr(std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+thread_local std::string given_name;
+
+}  // namespace
+
+void set_current_thread_name(std::string name) {
+  std::string os_name = name.substr(0, 15);
+  pthread_setname_np(pthread_self(), os_name.c_str());
+  given_name = std::move(name);
+}
+
+std::string current_thread_name() {
+  if (!given_name.empty()) return given_name;
+  if (::getpid() == ::gettid()) return "main";
+  char name[64] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0') {
+    return "<unnamed>";
+  }
+  return name;
+}
+
+void fatal(std::string_view message, SourcePos pos) {
+  std::string report = "thread '";
+  report += current_thread_name();
+  report += "' stopped at ";
+  report += pos.file;
+  report += ':';
+  report += std::to_string(pos.line);
+  report += ':';
+  report += std::to_string(pos.column);
+  report += ":\n";
+  report += message;
+  report += '\n';
+  write_stderr(report);
+  throw FatalStop(std::string(message));
+}
+
+}  // namespace shell

@@ -1,0 +1,121 @@
+#include "shell/core/url.hpp"
+
+#include <glib.h>
+
+#include <utility>
+
+namespace shell {
+namespace {
+
+constexpr auto parse_flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS);
+
+std::string own(char* text) {
+  std::string result = text != nullptr ? text : "";
+  g_free(text);
+  return result;
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+int default_port(std::string_view scheme) {
+  if (scheme == "http" || scheme == "ws") return 80;
+  if (scheme == "https" || scheme == "wss") return 443;
+  return -1;
+}
+
+Url::Url(GUri* uri) : uri_(uri), text_(own(g_uri_to_string(uri))) {}
+
+Result<Url> Url::parse(std::string_view text) {
+  std::string owned(text);
+  GError* error = nullptr;
+  GUri* uri = g_uri_parse(owned.c_str(), parse_flags, &error);
+  if (uri == nullptr) {
+    Error e = from_gerror(error);
+    e.kind = "Url";
+    return std::unexpected(std::move(e));
+  }
+  return Url(uri);
+}
+
+Url::Url(Url const& other) : uri_(g_uri_ref(other.uri_)), text_(other.text_) {}
+
+Url& Url::operator=(Url const& other) {
+  if (this != &other) {
+    Url copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Url::Url(Url&& other) noexcept : uri_(std::exchange(other.uri_, nullptr)), text_(std::move(other.text_)) {}
+
+Url& Url::operator=(Url&& other) noexcept {
+  if (this != &other) {
+    if (uri_ != nullptr) g_uri_unref(uri_);
+    uri_ = std::exchange(other.uri_, nullptr);
+    text_ = std::move(other.text_);
+  }
+  return *this;
+}
+
+Url::~Url() {
+  if (uri_ != nullptr) g_uri_unref(uri_);
+}
+
+std::string Url::scheme() const { return lower_ascii(g_uri_get_scheme(uri_)); }
+
+std::string Url::host() const {
+  const char* host = g_uri_get_host(uri_);
+  return host != nullptr ? host : "";
+}
+
+std::optional<int> Url::port() const {
+  int port = g_uri_get_port(uri_);
+  if (port < 0) return std::nullopt;
+  return port;
+}
+
+int Url::effective_port() const {
+  int port = g_uri_get_port(uri_);
+  return port >= 0 ? port : default_port(scheme());
+}
+
+std::string Url::path() const { return g_uri_get_path(uri_); }
+
+std::optional<std::string> Url::userinfo() const {
+  const char* info = g_uri_get_userinfo(uri_);
+  if (info == nullptr) return std::nullopt;
+  return std::string(info);
+}
+
+Result<Url> Url::resolve(std::string_view reference) const {
+  std::string owned(reference);
+  GError* error = nullptr;
+  GUri* uri = g_uri_parse_relative(uri_, owned.c_str(), parse_flags, &error);
+  if (uri == nullptr) {
+    Error e = from_gerror(error);
+    e.kind = "Url";
+    return std::unexpected(std::move(e));
+  }
+  return Url(uri);
+}
+
+bool Url::same_origin(Url const& other) const {
+  std::string s = scheme();
+  if (s != other.scheme()) return false;
+  const char* a = g_uri_get_host(uri_);
+  const char* b = g_uri_get_host(other.uri_);
+  if (a == nullptr || b == nullptr) return false;
+  if (lower_ascii(a) != lower_ascii(b)) return false;
+  return effective_port() == other.effective_port();
+}
+
+}  // namespace shell

@@ -1,0 +1,55 @@
+#include "shell/core/url.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using shell::Url;
+
+TEST(Url, ParsesParts) {
+  auto url = Url::parse("https://orv.marrowby.example/admin");
+  ASSERT_TRUE(url) << url.error().describe();
+  EXPECT_EQ(url->scheme(), "https");
+  EXPECT_EQ(url->host(), "orv.marrowby.example");
+  EXPECT_FALSE(url->port());
+  EXPECT_EQ(url->effective_port(), 443);
+  EXPECT_EQ(url->path(), "/admin");
+  EXPECT_EQ(url->text(), "https://orv.marrowby.example/admin");
+}
+
+TEST(Url, RejectsMalformed) {
+  for (const char* text : {"", "admin", "https://[::1/admin", "https://h:99999/"}) {
+    auto url = Url::parse(text);
+    EXPECT_FALSE(url) << text;
+    if (!url) {
+      EXPECT_EQ(url.error().kind, "Url");
+    }
+  }
+}
+
+TEST(Url, SameOrigin) {
+  struct Case {
+    const char* other;
+    bool same;
+  };
+  auto base = *Url::parse("https://app.example/admin");
+  for (auto [other, same] : {Case{"https://app.example/elsewhere?q#f", true},
+                             Case{"https://app.example:443/admin", true},
+                             Case{"https://APP.example/admin", true},
+                             Case{"http://app.example/admin", false},
+                             Case{"https://app.example:8443/admin", false},
+                             Case{"https://app.example./admin", false},
+                             Case{"https://other.example/admin", false},
+                             Case{"about:blank", false}}) {
+    EXPECT_EQ(base.same_origin(*Url::parse(other)), same) << other;
+  }
+}
+
+TEST(Url, ResolvesRelative) {
+  auto base = *Url::parse("https://app.example/admin");
+  EXPECT_EQ(base.resolve("page.html")->text(), "https://app.example/page.html");
+  EXPECT_EQ(base.resolve("/x/y")->text(), "https://app.example/x/y");
+  EXPECT_EQ(base.resolve("?q=1")->text(), "https://app.example/admin?q=1");
+}
+
+}  // namespace
