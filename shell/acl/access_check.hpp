@@ -32,6 +32,12 @@ class AccessGate {
  public:
   explicit AccessGate(CommandAuthority authority);
 
+  // Takes the authority's lock, decides, reads the application-command check
+  // flag and releases the lock before building any answer. Lock order: the
+  // authority's lock is the outer one. The labels are texts the caller read
+  // before the call, so no window lock is taken in here; a caller must not
+  // hold a window's lock across this call (read the label, release, check).
+  //
   // Error text on refusal: "Command <key> not allowed by ACL", or for an
   // unchecked key without the "plugin:" prefix from a local page,
   // "Command <key> not found".
