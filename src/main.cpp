@@ -1,6 +1,13 @@
-#include <cstdio>
+#include "shell/core/fatal.hpp"
+#include "src/lib.hpp"
 
 int main() {
-  std::fputs("Quelvane Orv: start-up is not built yet\n", stderr);
+  orv::prepare_standard_streams();
+  try {
+    orv::run();
+  } catch (shell::FatalStop const&) {
+    // The report has been written where the stop was raised.
+    return 101;
+  }
   return 0;
 }

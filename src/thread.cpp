@@ -1,0 +1,59 @@
+#include "src/thread.hpp"
+
+#include <cxxabi.h>
+#include <unistd.h>
+
+#include <exception>
+#include <source_location>
+
+namespace orv::thread_detail {
+namespace {
+
+extern "C" void* thread_main(void* arg) {
+  auto& packet = *static_cast<Packet*>(arg);
+  shell::set_current_thread_name(packet.name);
+  try {
+    packet.work();
+  } catch (shell::FatalStop const&) {
+    // Already reported; the missing value is the thread's result.
+  } catch (abi::__forced_unwind const&) {
+    // pthread_exit or cancellation: the thread ends without a result, which
+    // the join reports. The unwind must go on.
+    throw;
+  } catch (std::exception const& e) {
+    report_unexpected(e.what());
+  } catch (...) {
+    report_unexpected("unknown exception");
+  }
+  packet.delivered = true;
+  return nullptr;
+}
+
+}  // namespace
+
+std::expected<pthread_t, int> start(std::size_t stack_size, Packet& packet) {
+  pthread_attr_t attr;
+  if (int rc = pthread_attr_init(&attr); rc != 0) return std::unexpected(rc);
+  int rc = pthread_attr_setstacksize(&attr, stack_size);
+  pthread_t thread{};
+  if (rc == 0) rc = pthread_create(&thread, &attr, thread_main, &packet);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return std::unexpected(rc);
+  return thread;
+}
+
+std::expected<void, int> join(pthread_t thread) {
+  if (int rc = pthread_join(thread, nullptr); rc != 0) return std::unexpected(rc);
+  return {};
+}
+
+void report_unexpected(char const* what) noexcept {
+  auto here = std::source_location::current();
+  try {
+    shell::fatal(what, {"src/thread.cpp", static_cast<unsigned>(here.line()), here.column()});
+  } catch (...) {
+    // The report is written; the thread's result is the missing value.
+  }
+}
+
+}  // namespace orv::thread_detail

@@ -1,0 +1,274 @@
+#!/usr/bin/env python3
+"""End-to-end cases for the application, run under tests/e2e/with-display.
+
+    e2e.py <case> --app <exe> [--bad-app <exe>] [--tool <x11_tool>]
+                  [--cert-dir <dir>] [--port <n>] [--artifacts <dir>]
+
+Every process this script starts is stopped by its own handle; nothing else.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from fixture_server import FixtureServer, make_certificate  # noqa: E402
+
+TITLE = "Quelvane Orv"
+DEADLINE_S = 90
+PAGE_RGB = (31, 122, 77)
+
+# How a page reaches the bridge; the page waits for it to appear.
+BRIDGE_JS = "window.__ORV__ && window.__ORV__.invoke"
+
+PAGE_SCRIPT = r"""
+const keys = %(keys)s;
+function bridge() { return %(bridge)s; }
+async function waitForBridge() {
+  for (let i = 0; i < 600 && !bridge(); i++) await new Promise(r => setTimeout(r, 50));
+  return bridge();
+}
+function text(e) {
+  if (typeof e === "string") return e;
+  if (e && typeof e.message === "string") return e.message;
+  return JSON.stringify(e);
+}
+async function main() {
+  const invoke = await waitForBridge();
+  const results = {};
+  if (!invoke) {
+    results["(bridge)"] = {ok: false, value: "no bridge on this page"};
+  } else {
+    for (const key of keys) {
+      try { results[key] = {ok: true, value: await invoke(key, {})}; }
+      catch (e) { results[key] = {ok: false, value: text(e)}; }
+    }
+  }
+  await fetch("/report", {method: "POST", body: JSON.stringify({page: location.href, results})});
+}
+main();
+"""
+
+PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>fixture</title>
+<style>html, body { margin: 0; height: 100%%; background: rgb(%(rgb)s); }
+iframe { position: absolute; left: 0; top: 0; width: 200px; height: 100px; border: 0; }</style>
+</head><body>%(frame)s<script>%(script)s</script></body></html>
+"""
+
+# What the application's own page gets back.
+OWN_PAGE_EXPECTED = {
+    "plugin:app|name": (True, "Quelvane Orv"),
+    "plugin:app|version": (True, "0.1.0"),
+    "plugin:app|bundle_type": (True, "nsis"),
+    "plugin:window|close": (False, "Command plugin:window|close not allowed by ACL"),
+    "hello": (False, "Command hello not found"),
+    "plugin:tray|new": (False, "plugin tray not found"),
+    "plugin:window|activity_name": (False, "Command activity_name not found"),
+}
+
+# A page of another origin inside the window: nothing is granted to it.
+REMOTE_FRAME_EXPECTED = {
+    "plugin:app|name": (False, "Command plugin:app|name not allowed by ACL"),
+    "plugin:app|version": (False, "Command plugin:app|version not allowed by ACL"),
+    "hello": (False, "Command hello not allowed by ACL"),
+}
+
+CONTEXT_FAILURE = re.compile(
+    r"thread 'create generated context' stopped at src\\lib:14:14:\n"
+    r"called `Result::unwrap\(\)` on an `Err` value: [^\n]+\n"
+    r"the generated context failed during its creation\n")
+
+
+def page(keys, frame_origin=None, rgb=PAGE_RGB):
+    import json
+    frame = ""
+    if frame_origin:
+        frame = '<iframe src="%s/frame"></iframe>' % frame_origin
+    script = PAGE_SCRIPT % {"keys": json.dumps(list(keys)), "bridge": BRIDGE_JS}
+    return PAGE % {"rgb": ", ".join(map(str, rgb)), "frame": frame, "script": script}
+
+
+class App:
+    """The application under test, stopped by its own handle on exit."""
+
+    def __init__(self, exe, args=(), env=None, stderr=None, artifacts="."):
+        self.err_path = os.path.join(artifacts, "app-stderr.txt")
+        self._err = open(self.err_path, "wb") if stderr is None else None
+        self.proc = subprocess.Popen([exe, *args], env=env, stdout=subprocess.DEVNULL,
+                                     stderr=self._err if stderr is None else stderr)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout=DEADLINE_S):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stderr(self):
+        if self._err is None:
+            return ""
+        self._err.flush()
+        with open(self.err_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.running():
+            self.proc.kill()
+            self.proc.wait()
+        if self._err:
+            self._err.close()
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def compare(results, expected, where):
+    problems = []
+    for key, (ok, value) in expected.items():
+        got = results.get(key)
+        if got is None:
+            problems.append("%s: %s: no result" % (where, key))
+        elif got.get("ok") != ok or got.get("value") != value:
+            problems.append("%s: %s: expected %s %r, got %s %r" % (
+                where, key, "value" if ok else "error", value,
+                "value" if got.get("ok") else "error", got.get("value")))
+    check(not problems, "\n".join(problems))
+
+
+def wait_until(condition, deadline, what):
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.2)
+    raise AssertionError("timed out waiting for " + what)
+
+
+def tool(opts, *args):
+    return subprocess.run([opts.tool, *args], capture_output=True, text=True)
+
+
+def case_bridge(opts):
+    cert, key = make_certificate(opts.cert_dir)
+    with FixtureServer(cert, key) as frame_server, FixtureServer(cert, key, opts.port) as server:
+        server.pages["/admin"] = page(OWN_PAGE_EXPECTED.keys(), frame_origin=frame_server.origin)
+        frame_server.pages["/frame"] = page(REMOTE_FRAME_EXPECTED.keys(), rgb=(200, 40, 40))
+        # Arguments change nothing: the program reads none.
+        args = ["--unknown-option", "two words", "", "-x"]
+        with App(opts.app, args, artifacts=opts.artifacts) as app:
+            deadline = time.monotonic() + DEADLINE_S
+            report = server.wait_for_report(deadline, app.running)
+            check(report is not None, "no report from the page; app stderr:\n" + app.stderr())
+            compare(report["results"], OWN_PAGE_EXPECTED, "own page")
+            frame_report = frame_server.wait_for_report(deadline, app.running)
+            check(frame_report is not None, "no report from the frame; app stderr:\n" + app.stderr())
+            compare(frame_report["results"], REMOTE_FRAME_EXPECTED, "remote frame")
+
+            # The window shows the page: the colour it paints, in the middle.
+            shot = os.path.join(opts.artifacts, "window.png")
+            expected = "%d %d %d" % PAGE_RGB
+
+            def painted():
+                out = tool(opts, "pixel", TITLE, shot)
+                return out.returncode == 0 and out.stdout.strip() == expected
+            wait_until(painted, deadline, "the page colour %s at the window centre (see %s)" % (expected, shot))
+
+            check(tool(opts, "close", TITLE).returncode == 0, "no window to close")
+            rc = app.wait()
+            check(rc == 0, "closing the window: exit status %r, stderr:\n%s" % (rc, app.stderr()))
+
+
+def case_no_display(opts):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    with App(opts.app, env=env, artifacts=opts.artifacts) as app:
+        rc = app.wait()
+        err = app.stderr()
+        check(rc == 101, "exit status %r, stderr:\n%s" % (rc, err))
+        prefix = "thread 'main' stopped at src\\lib:15:10:\nerror while running application: "
+        check(err.startswith(prefix) and err.endswith("\n"), "stderr:\n" + err)
+
+
+def case_data_folder(opts):
+    # A data home below a regular file can never be created.
+    blocker = os.path.join(opts.artifacts, "not-a-folder")
+    with open(blocker, "w") as f:
+        f.write("a file\n")
+    data_home = os.path.join(blocker, "data")
+    env = dict(os.environ, XDG_DATA_HOME=data_home)
+    with App(opts.app, env=env, artifacts=opts.artifacts) as app:
+        rc = app.wait()
+        err = app.stderr()
+        check(rc == 101, "exit status %r, stderr:\n%s" % (rc, err))
+        check("Failed to setup app: " in err and data_home in err, "stderr:\n" + err)
+        check(tool(opts, "find", TITLE).returncode == 1, "a window was left on screen")
+
+
+def case_context_failure(opts):
+    with App(opts.bad_app, artifacts=opts.artifacts) as app:
+        rc = app.wait()
+        err = app.stderr()
+        check(rc == 101, "exit status %r, stderr:\n%s" % (rc, err))
+        # Exactly the thread's report and run's line: no window was attempted.
+        check(CONTEXT_FAILURE.fullmatch(err), "stderr:\n" + err)
+
+    # Without a stream, or with one that is a broken pipe, the status stays 101.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    for name, stream in (("closed stream", None), ("broken pipe", write_end)):
+        def no_stderr():
+            os.close(2)
+        if stream is None:
+            proc = subprocess.Popen([opts.bad_app], stdout=subprocess.DEVNULL, preexec_fn=no_stderr)
+        else:
+            proc = subprocess.Popen([opts.bad_app], stdout=subprocess.DEVNULL, stderr=stream)
+        try:
+            rc = proc.wait(DEADLINE_S)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+        check(rc == 101, "%s: exit status %r" % (name, rc))
+    os.close(write_end)
+
+
+CASES = {
+    "bridge": case_bridge,
+    "no-display": case_no_display,
+    "data-folder": case_data_folder,
+    "context-failure": case_context_failure,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--app")
+    parser.add_argument("--bad-app")
+    parser.add_argument("--tool")
+    parser.add_argument("--cert-dir")
+    parser.add_argument("--port", type=int, default=48443)
+    parser.add_argument("--artifacts", default=".")
+    opts = parser.parse_args()
+    os.makedirs(opts.artifacts, exist_ok=True)
+    try:
+        CASES[opts.case](opts)
+    except AssertionError as e:
+        print("FAIL %s: %s" % (opts.case, e), file=sys.stderr)
+        return 1
+    print("ok %s" % opts.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

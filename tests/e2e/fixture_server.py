@@ -1,0 +1,101 @@
+"""HTTPS fixture servers for the end-to-end tests.
+
+Each server binds 127.0.0.1, serves the pages it is given and records the
+JSON bodies that pages POST to /report.
+"""
+
+import http.server
+import json
+import os
+import ssl
+import subprocess
+import threading
+
+
+def make_certificate(directory):
+    """A fresh self-signed certificate for 127.0.0.1: (cert path, key path)."""
+    os.makedirs(directory, exist_ok=True)
+    cert = os.path.join(directory, "cert.pem")
+    key = os.path.join(directory, "key.pem")
+    subprocess.run(
+        ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
+         "-keyout", key, "-out", cert, "-subj", "/CN=127.0.0.1",
+         "-addext", "subjectAltName=IP:127.0.0.1", "-days", "2"],
+        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return cert, key
+
+
+class FixtureServer:
+    def __init__(self, cert, key, port=0):
+        self.pages = {}
+        self.reports = []
+        self.requests = []
+        self._changed = threading.Condition()
+        fixture = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                path = self.path.split("?", 1)[0]
+                fixture._note(("GET", path))
+                page = fixture.pages.get(path)
+                if page is None:
+                    self.send_error(404)
+                    return
+                body = page.encode("utf-8")
+                self.send_response(200)
+                self.send_header("Content-Type", "text/html; charset=utf-8")
+                self.send_header("Content-Length", str(len(body)))
+                self.send_header("Cache-Control", "no-store")
+                self.end_headers()
+                self.wfile.write(body)
+
+            def do_POST(self):
+                length = int(self.headers.get("Content-Length", "0"))
+                body = self.rfile.read(length)
+                fixture._note(("POST", self.path))
+                if self.path == "/report":
+                    try:
+                        fixture._report(json.loads(body))
+                    except ValueError:
+                        fixture._report({"unparsable": body.decode("utf-8", "replace")})
+                self.send_response(204)
+                self.end_headers()
+
+        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        self._httpd.socket = context.wrap_socket(self._httpd.socket, server_side=True)
+        self.port = self._httpd.server_address[1]
+        self.origin = "https://127.0.0.1:%d" % self.port
+        self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._httpd.shutdown()
+        self._httpd.server_close()
+
+    def _note(self, request):
+        with self._changed:
+            self.requests.append(request)
+            self._changed.notify_all()
+
+    def _report(self, report):
+        with self._changed:
+            self.reports.append(report)
+            self._changed.notify_all()
+
+    def wait_for_report(self, deadline, still_running):
+        """The first report, or None when the deadline passes or the app ends."""
+        import time
+        with self._changed:
+            while not self.reports:
+                if time.monotonic() >= deadline or not still_running():
+                    return None
+                self._changed.wait(0.5)
+            return self.reports[0]
