@@ -201,19 +201,34 @@ TEST_F(Resources, ManifestIsTheFileAsWritten) {
   }
 }
 
-TEST_F(Resources, FirstImageDecodesToTheWindowIcon) {
-  Resource const* r = find(rt_icon, 1);
-  ASSERT_NE(r, nullptr);
+// Decoded here with libpng's simplified reader; the build decodes with the
+// row-by-row one, so a fault in either shows up as a difference.
+Bytes decode_rgba(Bytes const& png) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  ASSERT_NE(png_image_begin_read_from_memory(&image, r->data.data(), r->data.size()), 0) << image.message;
-  ASSERT_EQ(image.width, orv::window_icon_width);
-  ASSERT_EQ(image.height, orv::window_icon_height);
+  if (png_image_begin_read_from_memory(&image, png.data(), png.size()) == 0) {
+    ADD_FAILURE() << image.message;
+    return {};
+  }
+  EXPECT_EQ(image.width, orv::window_icon_width);
+  EXPECT_EQ(image.height, orv::window_icon_height);
   image.format = PNG_FORMAT_RGBA;
   Bytes pixels(PNG_IMAGE_SIZE(image));
-  ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0) << image.message;
-  ASSERT_EQ(pixels.size(), orv::window_icon_rgba.size());
-  EXPECT_TRUE(std::ranges::equal(pixels, orv::window_icon_rgba));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+    ADD_FAILURE() << image.message;
+    return {};
+  }
+  return pixels;
+}
+
+TEST_F(Resources, FirstImageAndIconFileDecodeToTheWindowIcon) {
+  Resource const* r = find(rt_icon, 1);
+  ASSERT_NE(r, nullptr);
+  for (Bytes const& png : {r->data, read_file(icon_path(32))}) {
+    Bytes const pixels = decode_rgba(png);
+    ASSERT_EQ(pixels.size(), orv::window_icon_rgba.size());
+    EXPECT_TRUE(std::ranges::equal(pixels, orv::window_icon_rgba));
+  }
 }
 
 TEST(WindowsResourceObject, IsAnX8664CoffObject) {
