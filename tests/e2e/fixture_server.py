@@ -10,6 +10,7 @@ import os
 import ssl
 import subprocess
 import threading
+import time
 
 
 def make_certificate(directory):
@@ -28,7 +29,9 @@ def make_certificate(directory):
 class FixtureServer:
     def __init__(self, cert, key, port=0):
         self.pages = {}
+        self.gates = {}  # path -> threading.Event a GET of it waits for
         self.reports = []
+        self.posts = []  # (path, arrival time.monotonic(), parsed body)
         self.requests = []
         self._changed = threading.Condition()
         fixture = self
@@ -40,6 +43,9 @@ class FixtureServer:
             def do_GET(self):
                 path = self.path.split("?", 1)[0]
                 fixture._note(("GET", path))
+                gate = fixture.gates.get(path)
+                if gate is not None:
+                    gate.wait(600)
                 page = fixture.pages.get(path)
                 if page is None:
                     self.send_error(404)
@@ -55,12 +61,13 @@ class FixtureServer:
             def do_POST(self):
                 length = int(self.headers.get("Content-Length", "0"))
                 body = self.rfile.read(length)
+                arrived = time.monotonic()
                 fixture._note(("POST", self.path))
-                if self.path == "/report":
-                    try:
-                        fixture._report(json.loads(body))
-                    except ValueError:
-                        fixture._report({"unparsable": body.decode("utf-8", "replace")})
+                try:
+                    parsed = json.loads(body)
+                except ValueError:
+                    parsed = {"unparsable": body.decode("utf-8", "replace")}
+                fixture._post(self.path, arrived, parsed)
                 self.send_response(204)
                 self.end_headers()
 
@@ -85,17 +92,32 @@ class FixtureServer:
             self.requests.append(request)
             self._changed.notify_all()
 
-    def _report(self, report):
+    def _post(self, path, arrived, body):
         with self._changed:
-            self.reports.append(report)
+            self.posts.append((path, arrived, body))
+            if path == "/report":
+                self.reports.append(body)
             self._changed.notify_all()
 
-    def wait_for_report(self, deadline, still_running):
-        """The first report, or None when the deadline passes or the app ends."""
-        import time
+    def wait_for_post(self, path, deadline, still_running):
+        """(arrival time, body) of the first POST to path, or None when the
+        deadline passes or still_running() turns false first."""
         with self._changed:
-            while not self.reports:
+            while True:
+                for posted, arrived, body in self.posts:
+                    if posted == path:
+                        return arrived, body
                 if time.monotonic() >= deadline or not still_running():
                     return None
                 self._changed.wait(0.5)
-            return self.reports[0]
+
+    def wait_for_report(self, deadline, still_running):
+        """The first report, or None when the deadline passes or the app ends."""
+        got = self.wait_for_post("/report", deadline, still_running)
+        return None if got is None else got[1]
+
+    def clear(self):
+        with self._changed:
+            self.posts.clear()
+            self.reports.clear()
+            self.requests.clear()
