@@ -10,7 +10,8 @@
 //            or "[^...]" negates; a "]" right after "[" (or after the "!"/"^")
 //            is a member; a "-" first or last is a member
 //   \c       the byte c itself, outside and inside classes
-// Everything else stands for itself. Malformed patterns (an unclosed class,
+// Everything else stands for itself; there are no named classes
+// ("[[:alpha:]]"), no braces and no special meaning for "/". Malformed patterns (an unclosed class,
 // a trailing backslash, a range whose ends are reversed) do not compile.
 //
 // Matching is iterative with one restart point per star, so its cost is
