@@ -1,6 +1,5 @@
 #include "src/thread.hpp"
 
-#include <cxxabi.h>
 #include <unistd.h>
 
 #include <exception>
@@ -16,15 +15,11 @@ extern "C" void* thread_main(void* arg) {
     packet.work();
   } catch (shell::FatalStop const&) {
     // Already reported; the missing value is the thread's result.
-  } catch (abi::__forced_unwind const&) {
-    // pthread_exit or cancellation: the thread ends without a result, which
-    // the join reports. The unwind must go on.
-    throw;
   } catch (std::exception const& e) {
     report_unexpected(e.what());
-  } catch (...) {
-    report_unexpected("unknown exception");
   }
+  // pthread_exit's forced unwind passes through (it must not be caught and
+  // dropped): the thread then ends without a result, which the join reports.
   packet.delivered = true;
   return nullptr;
 }

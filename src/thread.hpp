@@ -35,7 +35,7 @@ struct Packet {
   Packet& operator=(Packet const&) = delete;
   virtual ~Packet() = default;
 
-  // Runs the work and stores its value; a fatal stop (or any other exception)
+  // Runs the work and stores its value; a fatal stop (or a std::exception)
   // leaves `delivered` set with no value.
   virtual void work() = 0;
 
