@@ -33,16 +33,21 @@ std::optional<std::vector<std::uint8_t>> decode_brotli(std::span<const std::uint
 
 }  // namespace
 
-std::uint64_t asset_key_hash(std::uint64_t hash_key, std::string_view key) noexcept {
-  return siphash13(HashKeys{hash_key, 0}, key);
+AssetKeyHash asset_key_hash(std::uint64_t hash_key, std::string_view key) noexcept {
+  std::uint64_t a = siphash13(HashKeys{hash_key, 0}, key);
+  std::uint64_t b = siphash13(HashKeys{hash_key, 1}, key);
+  return {static_cast<std::uint32_t>(a >> 32), static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b)};
 }
 
-std::size_t perfect_hash_index(std::uint64_t hash,
+std::size_t perfect_hash_index(AssetKeyHash hash,
                                std::span<const std::pair<std::uint32_t, std::uint32_t>> displacements,
                                std::size_t entry_count) noexcept {
-  auto const& [d1, d2] = displacements[(hash >> 32) % displacements.size()];
-  std::uint64_t mixed = std::uint64_t{d1} * (hash & 0xffffffffU) + d2;
-  return static_cast<std::size_t>(mixed % entry_count);
+  auto const& [d1, d2] = displacements[hash.g % displacements.size()];
+  // Reduced before adding, so nothing wraps: every term is below 2^32 and the
+  // product of two reduced terms is below 2^64.
+  std::uint64_t const n = entry_count;
+  std::uint64_t sum = hash.f1 % n + (std::uint64_t{d1} % n) * (hash.f2 % n) % n + d2 % n;
+  return static_cast<std::size_t>(sum % n);
 }
 
 AssetProvider::AssetProvider(EmbeddedFileSet const& state) : state_(std::make_unique<EmbeddedFileSet>(state)) {}
@@ -64,6 +69,7 @@ std::vector<ContentSecurityHash> AssetProvider::content_security_hashes(std::str
 }
 
 std::optional<FoundAsset> find_asset(AssetProvider const& provider, std::string_view path) {
+  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
   std::string first = path.empty() ? std::string("index.html") : std::string(path);
   std::string const candidates[] = {first, std::string(path) + ".html", std::string(path) + "/index.html",
                                     "index.html"};

@@ -5,10 +5,11 @@
 //
 // A stored-file table is a perfect hash table over constant data. Lookup of
 // key k in a table with n entries and m displacement pairs:
-//   h      = SipHash-1-3 of k under the keys (hash_key, 0)
-//   bucket = (h >> 32) % m
-//   (d1, d2) = displacements[bucket]
-//   index  = (d1 * (h & 0xffffffff) + d2) % n     (64-bit, wrapping)
+//   a = SipHash-1-3 of k under the keys (hash_key, 0)
+//   b = SipHash-1-3 of k under the keys (hash_key, 1)
+//   g = a >> 32, f1 = a & 0xffffffff, f2 = b & 0xffffffff
+//   (d1, d2) = displacements[g % m]
+//   index = (f1 + d1 * f2 + d2) % n     (exact arithmetic, no wrapping)
 // and the entry at index is the answer when its key equals k. A table with
 // no displacements answers "absent" without hashing.
 
@@ -57,9 +58,13 @@ struct EmbeddedFileSet {
   PerfectHashTable<std::span<const ContentSecurityHash>> page_hashes;
 };
 
-// The slot index the lookup above gives for `key` (exposed for table builders).
-std::uint64_t asset_key_hash(std::uint64_t hash_key, std::string_view key) noexcept;
-std::size_t perfect_hash_index(std::uint64_t hash,
+// The hashes and the slot index of the lookup above (exposed for table
+// builders).
+struct AssetKeyHash {
+  std::uint32_t g, f1, f2;
+};
+AssetKeyHash asset_key_hash(std::uint64_t hash_key, std::string_view key) noexcept;
+std::size_t perfect_hash_index(AssetKeyHash hash,
                                std::span<const std::pair<std::uint32_t, std::uint32_t>> displacements,
                                std::size_t entry_count) noexcept;
 
@@ -107,7 +112,7 @@ struct FoundAsset {
 };
 
 // The shell's lookup for a request to its built-in local address: the path
-// (empty means "index.html"), then path + ".html", path + "/index.html", and
+// without its leading slashes (empty means "index.html"), then path + ".html", path + "/index.html", and
 // "index.html". Absent when none exists.
 std::optional<FoundAsset> find_asset(AssetProvider const& provider, std::string_view path);
 

@@ -32,9 +32,9 @@ struct SipState {
     v1 ^= v2;
     v2 = rotl(v2, 32);
   }
-  void absorb(std::uint64_t m) {
+  void absorb(std::uint64_t m, int rounds) {
     v3 ^= m;
-    round();
+    for (int i = 0; i < rounds; ++i) round();
     v0 ^= m;
   }
 };
@@ -62,26 +62,32 @@ HashKeys draw_keys() {
 
 thread_local std::optional<HashKeys> thread_keys;
 
-}  // namespace
-
-std::uint64_t siphash13(HashKeys keys, std::span<const std::byte> bytes) noexcept {
+std::uint64_t siphash(HashKeys keys, std::span<const std::byte> bytes, int compression, int finalisation) noexcept {
   SipState s{keys.k0 ^ 0x736f6d6570736575ULL, keys.k1 ^ 0x646f72616e646f6dULL, keys.k0 ^ 0x6c7967656e657261ULL,
              keys.k1 ^ 0x7465646279746573ULL};
   auto const* p = reinterpret_cast<unsigned char const*>(bytes.data());
   std::size_t n = bytes.size();
   std::size_t whole = n - n % 8;
-  for (std::size_t i = 0; i < whole; i += 8) s.absorb(load_le(p + i, 8));
+  for (std::size_t i = 0; i < whole; i += 8) s.absorb(load_le(p + i, 8), compression);
   std::uint64_t last = (std::uint64_t{n & 0xff} << 56) | load_le(p + whole, n % 8);
-  s.absorb(last);
+  s.absorb(last, compression);
   s.v2 ^= 0xff;
-  s.round();
-  s.round();
-  s.round();
+  for (int i = 0; i < finalisation; ++i) s.round();
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
+}  // namespace
+
+std::uint64_t siphash13(HashKeys keys, std::span<const std::byte> bytes) noexcept {
+  return siphash(keys, bytes, 1, 3);
+}
+
 std::uint64_t siphash13(HashKeys keys, std::string_view text) noexcept {
-  return siphash13(keys, std::as_bytes(std::span(text.data(), text.size())));
+  return siphash(keys, std::as_bytes(std::span(text.data(), text.size())), 1, 3);
+}
+
+std::uint64_t siphash24(HashKeys keys, std::string_view text) noexcept {
+  return siphash(keys, std::as_bytes(std::span(text.data(), text.size())), 2, 4);
 }
 
 HashKeys take_thread_hash_keys() {

@@ -29,6 +29,11 @@ struct HashKeys {
 std::uint64_t siphash13(HashKeys keys, std::span<const std::byte> bytes) noexcept;
 std::uint64_t siphash13(HashKeys keys, std::string_view text) noexcept;
 
+// SipHash-2-4, the same construction with the published reference round
+// counts; kept so the construction can be checked against the reference
+// vectors.
+std::uint64_t siphash24(HashKeys keys, std::string_view text) noexcept;
+
 // Takes the calling thread's current key pair for a new map and advances
 // the pair's first key. The first call on a thread draws the pair from the
 // operating system; if that source fails the thread stops fatally.

@@ -1,0 +1,181 @@
+#include "context/build_context.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+
+#include "context/icon/window_icon_pixels.hpp"
+#include "orv/identity.hpp"
+#include "shell/core/alloc.hpp"
+
+namespace {
+
+static_assert(!std::is_copy_constructible_v<shell::ApplicationContext>);
+static_assert(!std::is_copy_assignable_v<shell::ApplicationContext>);
+static_assert(std::is_nothrow_move_constructible_v<shell::ApplicationContext>);
+
+constexpr std::string_view frontend = "https://orv.marrowby.example/admin";
+
+shell::ApplicationContext build() { return orv::build_context(shell::EmbeddedFileSet{}); }
+
+std::vector<shell::HashKeys> map_keys(shell::Configuration const& c) {
+  auto const& b = c.bundle_settings;
+  return {b.linux.deb.files.hash_function().keys(), b.linux.appimage.files.hash_function().keys(),
+          b.linux.rpm.files.hash_function().keys(), b.macos.files.hash_function().keys(),
+          c.plugin_settings.hash_function().keys()};
+}
+
+TEST(Context, IdentityAndMainWindow) {
+  auto context = build();
+  auto const& c = context.configuration;
+  EXPECT_EQ(c.product_name, "Quelvane Orv");
+  EXPECT_EQ(c.version, "0.1.0");
+  EXPECT_EQ(c.identifier, "com.marrowby.orv");
+  ASSERT_EQ(c.app_settings.window_settings.size(), 1u);
+
+  // The "main" window differs from the defaults in five fields only.
+  shell::WindowSettings expected;
+  expected.title = "Quelvane Orv";
+  expected.width = 1440;
+  expected.height = 900;
+  expected.min_width = 1024;
+  expected.min_height = 700;
+  auto const& main = c.app_settings.window_settings[0];
+  EXPECT_EQ(main, expected);
+  EXPECT_EQ(main.label, "main");
+  EXPECT_EQ(main.url, shell::WindowUrl(shell::AppRelativePath{"index.html"}));
+  EXPECT_FALSE(main.data_directory.has_value());
+
+  auto const& frontend_source = c.build_settings.frontend_address.value();
+  ASSERT_TRUE(std::holds_alternative<shell::Url>(frontend_source));
+  auto loads = shell::resolve_window_address(main.url, std::get<shell::Url>(frontend_source));
+  ASSERT_TRUE(loads.has_value());
+  EXPECT_EQ(loads->text(), frontend);
+}
+
+TEST(Context, BuildSettingsHoldTwoSeparateParsesOfTheFrontendAddress) {
+  auto context = build();
+  auto const& b = context.configuration.build_settings;
+  ASSERT_TRUE(b.development_address.has_value());
+  auto const& dev = *b.development_address;
+  auto const& front = std::get<shell::Url>(b.frontend_address.value());
+  EXPECT_EQ(dev, front);
+  EXPECT_NE(dev.raw(), front.raw());
+  EXPECT_EQ(front.scheme(), "https");
+  EXPECT_EQ(front.host(), "orv.marrowby.example");
+  EXPECT_FALSE(front.port().has_value());
+  EXPECT_EQ(front.path(), "/admin");
+}
+
+TEST(Context, SecurityAndPluginSettingsAreEmpty) {
+  auto context = build();
+  auto const& c = context.configuration;
+  EXPECT_EQ(c.app_settings.security_settings, shell::SecuritySettings{});
+  auto const& s = c.app_settings.security_settings;
+  EXPECT_FALSE(s.content_security_policy || s.extra_headers || s.prototype_freeze || s.path_access.enabled);
+  EXPECT_TRUE(s.capability_list.empty());
+  EXPECT_TRUE(std::get<shell::AllowedPaths>(s.path_access.path_rules).allow.empty());
+  EXPECT_TRUE(std::holds_alternative<shell::BrownfieldPattern>(s.pattern));
+  EXPECT_TRUE(c.plugin_settings.empty());
+  EXPECT_EQ(c.plugin_settings.find(std::string_view("fs")), c.plugin_settings.end());
+}
+
+TEST(Context, PackagingSettings) {
+  auto context = build();
+  auto const& b = context.configuration.bundle_settings;
+  EXPECT_EQ(b.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
+                                               "icons/icon.icns", "icons/icon.ico"}));
+  EXPECT_FALSE(b.publisher || b.copyright || b.resources);
+  EXPECT_TRUE(std::holds_alternative<shell::AllPackageKinds>(b.package_kinds));
+  EXPECT_FALSE(std::holds_alternative<shell::FixedRuntime>(b.windows.webview_installation));
+  EXPECT_EQ(b.linux.rpm.release, "1");
+  EXPECT_EQ(b.linux.rpm.epoch, 0u);
+  EXPECT_EQ(b.macos.minimum_os_version, "10.13");
+  EXPECT_EQ(b.ios.minimum_os_version, "14.0");
+  EXPECT_EQ(b.android.minimum_api_level, 24u);
+  EXPECT_EQ(b.macos.dmg.window_size, (shell::PixelSize{660, 400}));
+  EXPECT_EQ(b.macos.dmg.first_icon_position, (shell::PixelPosition{180, 170}));
+  EXPECT_EQ(b.macos.dmg.second_icon_position, (shell::PixelPosition{480, 170}));
+  EXPECT_FALSE(b.macos.dmg.window_position.has_value());
+  EXPECT_TRUE(b.linux.deb.files.empty() && b.linux.appimage.files.empty() && b.linux.rpm.files.empty() &&
+              b.macos.files.empty());
+  // Every map has keys of its own.
+  auto keys = map_keys(context.configuration);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    for (std::size_t j = i + 1; j < keys.size(); ++j) EXPECT_NE(keys[i], keys[j]) << i << " " << j;
+  }
+}
+
+TEST(Context, PackageDescriptionIconAndAbsentFields) {
+  auto context = build();
+  auto const& p = context.package_description;
+  EXPECT_EQ(p.name, "Quelvane Orv");
+  EXPECT_EQ(p.version, (shell::SemVer{0, 1, 0, {}, {}}));
+  EXPECT_EQ(p.version.to_string(), "0.1.0");
+  EXPECT_EQ(p.authors, "Quelvane");
+  EXPECT_EQ(p.description, "Quelvane Orv remote web application shell");
+  EXPECT_EQ(p.package_name, "quelvane-orv");
+  // Constant texts are referred to, not copied.
+  EXPECT_EQ(p.authors.data(), orv::identity::authors.data());
+  EXPECT_EQ(p.package_name.data(), orv::identity::package_name.data());
+
+  ASSERT_TRUE(context.default_icon.has_value());
+  EXPECT_EQ(context.default_icon->width, 32u);
+  EXPECT_EQ(context.default_icon->height, 32u);
+  EXPECT_EQ(context.default_icon->rgba.size(), 4096u);
+  EXPECT_EQ(context.default_icon->rgba.data(), orv::window_icon_rgba.data());
+
+  EXPECT_FALSE(context.extra_data.has_value());
+  EXPECT_FALSE(context.page_scripts.has_value());
+}
+
+TEST(Context, AssetProviderCopiesTheStateAndAnswersNothing) {
+  shell::EmbeddedFileSet const state;
+  auto context = orv::build_context(state);
+  auto const& copy = context.asset_provider.state();
+  EXPECT_NE(&copy, &state);
+  for (auto const* set : {&state, &copy}) {
+    EXPECT_TRUE(set->stored_files.displacements.empty() && set->stored_files.entries.empty());
+    EXPECT_TRUE(set->page_hashes.displacements.empty() && set->page_hashes.entries.empty());
+    EXPECT_TRUE(set->shared_hashes.empty());
+    EXPECT_EQ(set->stored_files.hash_key, 0xe207de9eb6020399ULL);
+    EXPECT_EQ(set->page_hashes.hash_key, 0xe207de9eb6020399ULL);
+  }
+  for (std::string_view path : {"index.html", "", "admin"}) {
+    EXPECT_FALSE(context.asset_provider.get(path).has_value());
+    EXPECT_TRUE(context.asset_provider.content_security_hashes(path).empty());
+  }
+  EXPECT_TRUE(context.asset_provider.iterate().empty());
+}
+
+TEST(Context, BuildingTwiceDiffersOnlyInHashKeys) {
+  auto a = build();
+  auto b = build();
+  EXPECT_EQ(a.configuration, b.configuration);
+  EXPECT_EQ(a.package_description, b.package_description);
+  auto ka = map_keys(a.configuration);
+  auto kb = map_keys(b.configuration);
+  for (std::size_t i = 0; i < ka.size(); ++i) EXPECT_NE(ka[i], kb[i]) << i;
+}
+
+TEST(Context, MovedContextKeepsItsParts) {
+  auto context = build();
+  auto const* state = &context.asset_provider.state();
+  shell::ApplicationContext moved = std::move(context);
+  EXPECT_EQ(&moved.asset_provider.state(), state);
+  EXPECT_EQ(moved.configuration.app_settings.window_settings.at(0).title, "Quelvane Orv");
+}
+
+// The access tables the context is built with grant the application's own
+// page in "main" a command of its default set, and nothing to another window.
+TEST(Context, CommandAuthorityDecides) {
+  auto context = build();
+  auto const& authority = context.command_authority;
+  auto origin = shell::PageOrigin::local();
+  EXPECT_TRUE(authority.decide("plugin:window|title", origin, "main", "main").has_value());
+  EXPECT_FALSE(authority.decide("plugin:window|title", origin, "other", "other").has_value());
+  EXPECT_FALSE(authority.decide("plugin:nothing|at_all", origin, "main", "main").has_value());
+}
+
+}  // namespace
