@@ -1,0 +1,47 @@
+#include "shell/bridge/app_state.hpp"
+
+#include <utility>
+
+namespace shell::bridge {
+
+std::uint64_t ChannelStore::open(std::string webview_label, nlohmann::json payload) {
+  std::uint64_t id = next_id_++;
+  channels_.emplace(id, Channel{std::move(webview_label), std::move(payload)});
+  return id;
+}
+
+Result<nlohmann::json> ChannelStore::take(std::uint64_t id, std::string_view webview_label) {
+  auto it = channels_.find(id);
+  if (it == channels_.end() || it->second.webview_label != webview_label) {
+    return fail("Channel", "channel " + std::to_string(id) + " not found");
+  }
+  nlohmann::json payload = std::move(it->second.payload);
+  channels_.erase(it);
+  return payload;
+}
+
+std::uint64_t ListenerTable::add(std::string event, std::string webview_label) {
+  std::uint64_t id = next_id_++;
+  listeners_.emplace(id, Listener{std::move(event), std::move(webview_label)});
+  return id;
+}
+
+Result<void> ListenerTable::remove(std::string_view event, std::uint64_t id, std::string_view webview_label) {
+  auto it = listeners_.find(id);
+  if (it == listeners_.end() || it->second.event != event || it->second.webview_label != webview_label) {
+    return fail("Listener", "listener " + std::to_string(id) + " not found");
+  }
+  listeners_.erase(it);
+  return {};
+}
+
+std::vector<std::pair<std::uint64_t, ListenerTable::Listener const*>> ListenerTable::for_event(
+    std::string_view event) const {
+  std::vector<std::pair<std::uint64_t, Listener const*>> out;
+  for (auto const& [id, listener] : listeners_) {
+    if (listener.event == event) out.emplace_back(id, &listener);
+  }
+  return out;
+}
+
+}  // namespace shell::bridge

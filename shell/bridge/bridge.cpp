@@ -1,0 +1,92 @@
+#include "shell/bridge/bridge.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "shell/bridge/origin.hpp"
+
+namespace shell::bridge {
+namespace {
+
+constexpr std::string_view plugin_prefix = "plugin:";
+
+void write_stderr(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::string loggable(std::string_view text) {
+  constexpr std::size_t limit = 200;
+  std::string out;
+  for (char c : text.substr(0, limit)) {
+    auto u = static_cast<unsigned char>(c);
+    out += (u < 0x20 || u == 0x7f) ? '?' : c;
+  }
+  if (text.size() > limit) out += "...";
+  return out;
+}
+
+Bridge::Bridge(Url frontend, RunKey key, AccessCheck check, CommandRegistry registry, AppState state)
+    : frontend_(std::move(frontend)),
+      key_(std::move(key)),
+      check_(std::move(check)),
+      registry_(std::move(registry)),
+      state_(std::move(state)),
+      log_(write_stderr) {}
+
+std::optional<Reply> Bridge::handle(GVariant* parameters, std::string_view window_label,
+                                    std::string_view webview_label) {
+  auto message = decode_invoke(parameters);
+  if (!message) return Reply::error(message.error().message);
+  return handle(*message, window_label, webview_label);
+}
+
+std::optional<Reply> Bridge::handle(InvokeMessage const& message, std::string_view window_label,
+                                    std::string_view webview_label) {
+  auto origin = decide_page_origin(message.frame_address, frontend_);
+
+  if (!key_.matches(message.run_key)) {
+    log_("orv: dropped a command call with a wrong key (command " + loggable(message.command) + ", frame " +
+         loggable(message.frame_address) + ")");
+    return std::nullopt;
+  }
+
+  std::string_view key = message.command;
+  if (!origin) return Reply::error("Command " + std::string(key) + " not allowed by ACL");
+
+  auto granted = check_(key, *origin, window_label, webview_label);
+  if (!granted) return Reply::error(granted.error());
+
+  auto args = parse_args(message.args_json);
+  if (!args) return Reply::error(args.error().message);
+
+  return dispatch(key, *args, window_label, webview_label);
+}
+
+Reply Bridge::dispatch(std::string_view key, nlohmann::json const& args, std::string_view window_label,
+                       std::string_view webview_label) {
+  // The application defines no commands of its own, so a key without the
+  // group prefix that got this far names nothing.
+  if (!key.starts_with(plugin_prefix)) return Reply::error("Command " + std::string(key) + " not found");
+
+  std::string_view rest = key.substr(plugin_prefix.size());
+  std::size_t bar = rest.find('|');
+  std::string_view group_name = rest.substr(0, bar);
+  std::string_view command = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
+
+  CommandGroup const* group = registry_.find(group_name);
+  if (group == nullptr) return Reply::error("plugin " + std::string(group_name) + " not found");
+  CommandHandler const* handler = group->find(command);
+  if (handler == nullptr) return Reply::error("Command " + std::string(command) + " not found");
+
+  CallContext call{window_label, webview_label, args, state_};
+  auto result = (*handler)(call);
+  if (!result) return Reply::error(result.error().message);
+  return Reply::ok(*result);
+}
+
+}  // namespace shell::bridge

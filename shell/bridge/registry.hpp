@@ -1,0 +1,62 @@
+#pragma once
+
+// Command groups as the bridge dispatches to them: groups registered in a
+// fixed order, commands by name. Handlers run synchronously on the main
+// thread and answer a JSON value or an error, whose message is what the page
+// receives as the rejection value.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/core/error.hpp"
+
+namespace shell::bridge {
+
+struct AppState;
+
+struct CallContext {
+  std::string_view window_label;
+  std::string_view webview_label;
+  nlohmann::json const& args;  // always an object
+  AppState& app;
+};
+
+using CommandHandler = std::function<Result<nlohmann::json>(CallContext&)>;
+
+class CommandGroup {
+ public:
+  explicit CommandGroup(std::string name) : name_(std::move(name)) {}
+  std::string const& name() const { return name_; }
+  void add(std::string command, CommandHandler handler);
+  CommandHandler const* find(std::string_view command) const;
+  std::size_t size() const { return commands_.size(); }
+
+ private:
+  std::string name_;
+  std::map<std::string, CommandHandler, std::less<>> commands_;
+};
+
+class CommandRegistry {
+ public:
+  // Registering a name twice is a programming error: the second is refused.
+  Result<CommandGroup*> add_group(std::string name);
+  CommandGroup const* find(std::string_view group) const;
+  std::vector<std::string> group_names() const;  // in registration order
+
+ private:
+  std::vector<std::unique_ptr<CommandGroup>> groups_;
+};
+
+// The built-in groups, in the order the shell registers them. The internal
+// channel group comes last.
+inline constexpr std::string_view builtin_group_order[] = {
+    "path", "event", "window", "webview", "app", "resources", "image", "menu"};
+inline constexpr std::string_view channel_group_name = "__SHELL_CHANNEL__";
+
+}  // namespace shell::bridge

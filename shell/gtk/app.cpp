@@ -1,0 +1,202 @@
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "shell/bridge/groups.hpp"
+#include "shell/bridge/origin.hpp"
+#include "shell/bundle/bundle_type.hpp"
+#include "shell/core/fatal.hpp"
+#include "shell/gtk/app_internal.hpp"
+
+namespace shell {
+
+struct Builder::Impl {
+  bridge::RunKey key;
+  SetupHook hook;
+};
+
+Builder::Builder(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+Builder::~Builder() = default;
+
+Builder Builder::with_defaults() {
+  auto key = unwrap(bridge::RunKey::draw(), SourcePos{"shell/gtk/app.cpp", __LINE__, 14});
+  SetupHook hook = [](App&) -> std::expected<void, std::string> { return {}; };
+  return Builder(std::make_unique<Impl>(Impl{std::move(key), std::move(hook)}));
+}
+
+void Builder::set_setup_hook(SetupHook hook) { impl_->hook = std::move(hook); }
+
+App::App(ApplicationContext context, std::unique_ptr<AccessGate> gate, bridge::Bridge bridge, SetupHook hook)
+    : context_(std::move(context)), gate_(std::move(gate)), bridge_(std::move(bridge)), hook_(std::move(hook)) {}
+
+App::~App() {
+  // Windows still open when the loop ended (a fatal stop): let GTK release them.
+  auto windows = std::move(windows_);
+  for (auto& w : windows) {
+    if (w->window != nullptr) {
+      g_signal_handlers_disconnect_matched(w->window, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, w.get());
+      if (w->view != nullptr) {
+        g_signal_handlers_disconnect_matched(w->view, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, w.get());
+      }
+      gtk_widget_destroy(w->window);
+    }
+    if (w->context != nullptr) g_object_unref(w->context);
+  }
+}
+
+WebWindow* App::find_window(std::string_view label) {
+  for (auto& w : windows_) {
+    if (w->label == label) return w.get();
+  }
+  return nullptr;
+}
+
+void App::setup() {
+  for (WindowSettings const& settings : context_.configuration.app_settings.window_settings) {
+    if (!settings.create) continue;
+    auto created = create_window(settings);
+    if (!created) {
+      stop_with_message("Failed to setup app: " + created.error().message);
+      return;
+    }
+  }
+  context_.asset_provider.setup(*this);
+  if (hook_) {
+    SetupHook hook = std::move(*hook_);
+    hook_.reset();
+    auto outcome = hook(*this);
+    if (!outcome) {
+      stop_with_message("Failed to setup app: error encountered during setup hook: " + outcome.error());
+      return;
+    }
+  }
+  set_up_ = true;
+  // With no window open after start-up (none marked for creation, or the
+  // hook closed them) nothing could ever end the loop: end it now.
+  if (windows_.empty()) gtk_main_quit();
+}
+
+void App::stop_with(std::exception_ptr error) {
+  if (!pending_error_ && !pending_message_) pending_error_ = std::move(error);
+  gtk_main_quit();
+}
+
+void App::stop_with_message(std::string message) {
+  if (!pending_error_ && !pending_message_) pending_message_ = std::move(message);
+  gtk_main_quit();
+}
+
+void App::raise_pending_stop() {
+  if (pending_error_) std::rethrow_exception(std::exchange(pending_error_, nullptr));
+  if (pending_message_) {
+    std::string message = std::move(*pending_message_);
+    pending_message_.reset();
+    fatal(message, SourcePos{"shell/gtk/app.cpp", __LINE__, 5});
+  }
+}
+
+void App::window_destroyed(WebWindow* window) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->get() != window) continue;
+    if (window->context != nullptr) g_object_unref(window->context);
+    windows_.erase(it);
+    break;
+  }
+  if (windows_.empty() && set_up_) gtk_main_quit();
+}
+
+Result<std::string> web_extension_directory() {
+  GError* error = nullptr;
+  char* exe = g_file_read_link("/proc/self/exe", &error);
+  if (exe == nullptr) {
+    Error e = from_gerror(error);
+    return fail("Runtime", "cannot locate the running executable: " + e.message);
+  }
+  char* bin = g_path_get_dirname(exe);
+  char* dir = g_build_filename(bin, ORV_WEBEXT_RELDIR, nullptr);
+  char* module = g_build_filename(dir, ORV_WEBEXT_FILE, nullptr);
+  std::string result = dir;
+  bool present = g_file_test(module, G_FILE_TEST_IS_REGULAR);
+  std::string module_text = module;
+  g_free(module);
+  g_free(dir);
+  g_free(bin);
+  g_free(exe);
+  if (!present) return fail("Runtime", "the web process extension is missing: " + module_text);
+  return result;
+}
+
+namespace {
+
+gboolean on_loop_ready(gpointer data) {
+  auto* app = static_cast<App*>(data);
+  try {
+    app->setup();
+  } catch (...) {
+    app->stop_with(std::current_exception());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+std::string missing_display_details() {
+  char const* wayland = std::getenv("WAYLAND_DISPLAY");
+  char const* x11 = std::getenv("DISPLAY");
+  if ((wayland == nullptr || *wayland == '\0') && (x11 == nullptr || *x11 == '\0')) {
+    return "no display: neither WAYLAND_DISPLAY nor DISPLAY is set";
+  }
+  std::string details = "cannot open display";
+  if (x11 != nullptr && *x11 != '\0') details += std::string(" DISPLAY=") + x11;
+  if (wayland != nullptr && *wayland != '\0') details += std::string(" WAYLAND_DISPLAY=") + wayland;
+  return details;
+}
+
+Result<Url> frontend_of(Configuration const& configuration) {
+  auto const& source = configuration.build_settings.frontend_address;
+  if (source && std::holds_alternative<Url>(*source)) return std::get<Url>(*source);
+  // Pages carried in the executable are served from the built-in address.
+  return Url::parse(std::string(bridge::local_origin_text) + "/");
+}
+
+}  // namespace
+
+Result<void> run(Builder builder, ApplicationContext context) {
+  if (gtk_init_check(nullptr, nullptr) == FALSE) return fail("Runtime", missing_display_details());
+
+  bridge::CommandRegistry registry;
+  if (auto registered = bridge::register_builtin_groups(registry); !registered) {
+    return std::unexpected(registered.error());
+  }
+
+  auto frontend = frontend_of(context.configuration);
+  if (!frontend) return std::unexpected(frontend.error());
+
+  bridge::AppState state;
+  state.info.name = context.package_description.name;
+  state.info.version = context.package_description.version.to_string();
+  state.info.identifier = context.configuration.identifier;
+  if (auto kind = bundle_type()) state.info.bundle_type = std::string(package_kind_name(*kind));
+
+  g_set_application_name(context.package_description.name.c_str());
+
+  auto gate = std::make_unique<AccessGate>(std::move(context.command_authority));
+  AccessGate* gate_ptr = gate.get();
+  bridge::Bridge::AccessCheck check = [gate_ptr](std::string_view key, PageOrigin const& origin,
+                                                 std::string_view window, std::string_view webview) {
+    return gate_ptr->check(key, origin, window, webview);
+  };
+  bridge::Bridge bridge(std::move(*frontend), std::move(builder.impl_->key), std::move(check), std::move(registry),
+                        std::move(state));
+  auto app = std::make_unique<App>(std::move(context), std::move(gate), std::move(bridge),
+                                   std::move(builder.impl_->hook));
+
+  g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_loop_ready, app.get(), nullptr);
+  gtk_main();
+  app->raise_pending_stop();
+  return {};
+}
+
+}  // namespace shell

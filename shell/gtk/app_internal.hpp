@@ -1,0 +1,80 @@
+#pragma once
+
+// The running application behind shell::App: the context, the bridge, the
+// windows and the state of start-up. Main thread only.
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app.hpp"
+#include "shell/bridge/bridge.hpp"
+
+using GtkWidget = struct _GtkWidget;
+using WebKitWebView = struct _WebKitWebView;
+using WebKitWebContext = struct _WebKitWebContext;
+
+namespace shell {
+
+class App;
+
+// One native window with its one web view; the web view's label is the
+// window's.
+struct WebWindow {
+  App* app = nullptr;
+  std::string label;
+  GtkWidget* window = nullptr;       // owned by GTK's toplevel list
+  WebKitWebView* view = nullptr;     // owned by the window
+  WebKitWebContext* context = nullptr;  // a reference of ours
+};
+
+class App {
+ public:
+  App(ApplicationContext context, std::unique_ptr<AccessGate> gate, bridge::Bridge bridge, SetupHook hook);
+  ~App();
+  App(App const&) = delete;
+  App& operator=(App const&) = delete;
+
+  ApplicationContext const& context() const { return context_; }
+  bridge::Bridge& bridge() { return bridge_; }
+  std::size_t window_count() const { return windows_.size(); }
+  WebWindow* find_window(std::string_view label);
+
+  // The address the application's own pages come from.
+  Url const& frontend() const { return bridge_.frontend(); }
+
+  // Creates the window and loads its address; the window's error otherwise.
+  Result<void> create_window(WindowSettings const& settings);
+
+  // Runs once on the loop's first idle: windows, provider setup, hook.
+  void setup();
+
+  // Something that must end the process: keep it, leave the loop, and let
+  // run() raise it once gtk_main has returned.
+  void stop_with(std::exception_ptr error);
+  void stop_with_message(std::string message);
+  void raise_pending_stop();
+
+  void window_destroyed(WebWindow* window);
+
+ private:
+  ApplicationContext context_;
+  std::unique_ptr<AccessGate> gate_;
+  bridge::Bridge bridge_;
+  std::optional<SetupHook> hook_;
+  std::vector<std::unique_ptr<WebWindow>> windows_;
+  bool set_up_ = false;
+  std::exception_ptr pending_error_;
+  std::optional<std::string> pending_message_;
+};
+
+// The folder holding the web process extension: relative to the running
+// executable, mirroring the install layout.
+Result<std::string> web_extension_directory();
+
+// Serves the built-in local address from the application's assets.
+void register_local_scheme(WebKitWebContext* context, App& app);
+
+}  // namespace shell

@@ -1,0 +1,88 @@
+// The built-in local address: orv://localhost/<path>, served from the
+// application's embedded files. The application here carries none, so every
+// request ends in the asset-not-found error.
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+
+#include "shell/bridge/origin.hpp"
+#include "shell/gtk/app_internal.hpp"
+
+namespace shell {
+namespace {
+
+void not_found(WebKitURISchemeRequest* request, std::string const& path) {
+  std::fprintf(stderr, "orv: asset not found: %s\n", bridge::loggable(path).c_str());
+  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", path.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+std::string mime_type_of(std::string const& path, std::vector<std::uint8_t> const& bytes) {
+  gboolean uncertain = FALSE;
+  char* type = g_content_type_guess(path.c_str(), bytes.data(), bytes.size(), &uncertain);
+  char* mime = g_content_type_get_mime_type(type);
+  std::string result = mime != nullptr ? mime : "application/octet-stream";
+  g_free(mime);
+  g_free(type);
+  return result;
+}
+
+void serve(WebKitURISchemeRequest* request, App& app) {
+  char const* uri = webkit_uri_scheme_request_get_uri(request);
+  auto address = Url::parse(uri != nullptr ? uri : "");
+  if (!address || !bridge::is_local_address(*address)) {
+    not_found(request, uri != nullptr ? uri : "");
+    return;
+  }
+  std::string path = address->path();
+  while (!path.empty() && path.front() == '/') path.erase(path.begin());
+  char* unescaped = g_uri_unescape_string(path.c_str(), nullptr);
+  if (unescaped == nullptr) {
+    not_found(request, path);
+    return;
+  }
+  path = unescaped;
+  g_free(unescaped);
+
+  auto found = find_asset(app.context().asset_provider, path);
+  if (!found) {
+    not_found(request, path);
+    return;
+  }
+  std::string mime = mime_type_of(found->path, found->bytes);
+  auto size = static_cast<gint64>(found->bytes.size());
+  GBytes* bytes = g_bytes_new(found->bytes.data(), found->bytes.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* app = static_cast<App*>(data);
+  try {
+    serve(request, *app);
+  } catch (...) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "internal error");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    app->stop_with(std::current_exception());
+  }
+}
+
+}  // namespace
+
+void register_local_scheme(WebKitWebContext* context, App& app) {
+  std::string scheme(bridge::local_scheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, &app, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+}
+
+}  // namespace shell

@@ -1,0 +1,30 @@
+// Test builds only: trusts the fixture server's certificate for the frontend
+// host. Never linked into the product (see orv_shell_trust_library).
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <string>
+
+#include "shell/gtk/test_trust.hpp"
+
+#ifndef ORV_TEST_TRUST_PEM
+#error "ORV_TEST_TRUST_PEM names the certificate this test library trusts"
+#endif
+
+namespace shell {
+
+void apply_test_trust(WebKitWebContext* context, std::string_view host) {
+  GError* error = nullptr;
+  GTlsCertificate* certificate = g_tls_certificate_new_from_file(ORV_TEST_TRUST_PEM, &error);
+  if (certificate == nullptr) {
+    std::fprintf(stderr, "orv: test certificate %s not loaded: %s\n", ORV_TEST_TRUST_PEM,
+                 error != nullptr ? error->message : "unknown error");
+    g_clear_error(&error);
+    return;
+  }
+  std::string owned(host);
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate, owned.c_str());
+  g_object_unref(certificate);
+}
+
+}  // namespace shell

@@ -1,0 +1,174 @@
+// The web process side of the script bridge. In every frame's own script
+// context it defines window.__SHELL__.invoke(cmd, args), a native function:
+// each call goes to the shell as a user message carrying the frame's own
+// address (not the top page's), so the shell judges every frame by its own
+// origin. The per-run key arrives as the extension's initialisation data and
+// stays in this process's memory; page scripts never see it.
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+
+#include "shell/bridge/message.hpp"
+
+namespace {
+
+std::string run_key;  // NOLINT: one per web process, set once at initialisation
+
+// What one frame's invoke function is bound to. Weak pointers: the function
+// may outlive its frame and its document.
+struct FrameBinding {
+  WebKitWebPage* page = nullptr;
+  WebKitFrame* frame = nullptr;
+  JSCContext* context = nullptr;  // the document's context the function was made in
+  WebKitScriptWorld* world = nullptr;
+};
+
+void free_binding(gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  if (binding->page != nullptr) g_object_remove_weak_pointer(G_OBJECT(binding->page), reinterpret_cast<gpointer*>(&binding->page));
+  if (binding->frame != nullptr) g_object_remove_weak_pointer(G_OBJECT(binding->frame), reinterpret_cast<gpointer*>(&binding->frame));
+  if (binding->context != nullptr) g_object_remove_weak_pointer(G_OBJECT(binding->context), reinterpret_cast<gpointer*>(&binding->context));
+  delete binding;
+}
+
+struct PendingCall {
+  JSCContext* context = nullptr;
+  JSCValue* resolve = nullptr;
+  JSCValue* reject = nullptr;
+};
+
+void free_pending(PendingCall* call) {
+  g_clear_object(&call->resolve);
+  g_clear_object(&call->reject);
+  g_clear_object(&call->context);
+  delete call;
+}
+
+void capture_settlers(JSCValue* resolve, JSCValue* reject, gpointer data) {
+  auto* call = static_cast<PendingCall*>(data);
+  call->resolve = JSC_VALUE(g_object_ref(resolve));
+  call->reject = JSC_VALUE(g_object_ref(reject));
+}
+
+void settle(JSCValue* function, JSCValue* value) {
+  JSCValue* ignored = jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+  g_clear_object(&ignored);
+}
+
+// A promise already rejected with `text` (a string value, never script).
+JSCValue* rejected(JSCContext* context, char const* text) {
+  auto* call = new PendingCall{};
+  JSCValue* promise = jsc_value_new_promise(context, capture_settlers, call);
+  JSCValue* reason = jsc_value_new_string(context, text);
+  settle(call->reject, reason);
+  g_object_unref(reason);
+  free_pending(call);
+  return promise;
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<PendingCall*>(data);
+  GError* error = nullptr;
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (reply == nullptr) {
+    // The shell drops calls it will not answer (a wrong key): the promise
+    // stays pending, as the caller gets no answer.
+    if (!g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
+      JSCValue* reason = jsc_value_new_string(call->context, error != nullptr ? error->message : "call failed");
+      settle(call->reject, reason);
+      g_object_unref(reason);
+    }
+    g_clear_error(&error);
+    free_pending(call);
+    return;
+  }
+  auto decoded = shell::bridge::decode_reply(webkit_user_message_get_parameters(reply));
+  JSCValue* value = nullptr;
+  bool fulfilled = false;
+  if (decoded) {
+    fulfilled = decoded->fulfilled;
+    value = jsc_value_new_from_json(call->context, decoded->value_json.c_str());
+    jsc_context_clear_exception(call->context);
+  }
+  if (value == nullptr) value = jsc_value_new_string(call->context, "invalid reply from the shell");
+  settle(fulfilled ? call->resolve : call->reject, value);
+  g_object_unref(value);
+  g_object_unref(reply);
+  free_pending(call);
+}
+
+JSCValue* on_invoke(GPtrArray* args, gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  JSCContext* current = jsc_context_get_current();
+  if (binding->frame == nullptr || binding->page == nullptr || binding->context == nullptr) {
+    return rejected(current, "the calling frame is gone");
+  }
+  // A function kept from an earlier document of this frame must not speak
+  // for the document the frame shows now.
+  JSCContext* now = webkit_frame_get_js_context_for_script_world(binding->frame, binding->world);
+  bool same_document = now == binding->context;
+  g_object_unref(now);
+  if (!same_document) return rejected(current, "the calling document is gone");
+
+  JSCContext* context = binding->context;
+  if (args->len < 1 || !jsc_value_is_string(JSC_VALUE(args->pdata[0]))) {
+    return rejected(context, "invalid command: expected a string");
+  }
+  char* command = jsc_value_to_string(JSC_VALUE(args->pdata[0]));
+  std::string args_json = "null";
+  if (args->len >= 2 && !jsc_value_is_undefined(JSC_VALUE(args->pdata[1]))) {
+    char* text = jsc_value_to_json(JSC_VALUE(args->pdata[1]), 0);
+    if (text == nullptr) {
+      jsc_context_clear_exception(context);
+      g_free(command);
+      return rejected(context, "invalid args: not serialisable as JSON");
+    }
+    args_json = text;
+    g_free(text);
+  }
+
+  char const* frame_uri = webkit_frame_get_uri(binding->frame);
+  shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), frame_uri != nullptr ? frame_uri : ""};
+  g_free(command);
+
+  auto* call = new PendingCall{};
+  call->context = JSC_CONTEXT(g_object_ref(context));
+  JSCValue* promise = jsc_value_new_promise(context, capture_settlers, call);
+  WebKitUserMessage* user_message =
+      webkit_user_message_new(shell::bridge::invoke_message_name, shell::bridge::encode_invoke(message));
+  webkit_web_page_send_message_to_view(binding->page, user_message, nullptr, on_reply, call);
+  return promise;
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  auto* binding = new FrameBinding{page, frame, context, world};
+  g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&binding->page));
+  g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&binding->frame));
+  g_object_add_weak_pointer(G_OBJECT(context), reinterpret_cast<gpointer*>(&binding->context));
+
+  JSCValue* invoke = jsc_value_new_function_variadic(context, "invoke", G_CALLBACK(on_invoke), binding, free_binding,
+                                                     JSC_TYPE_VALUE);
+  JSCValue* shell_object = jsc_value_new_object(context, nullptr, nullptr);
+  // Neither writable nor configurable: page scripts cannot swap the bridge.
+  jsc_value_object_define_property_data(shell_object, "invoke", JSC_VALUE_PROPERTY_ENUMERABLE, invoke);
+  JSCValue* global = jsc_context_get_global_object(context);
+  jsc_value_object_define_property_data(global, "__SHELL__", JSC_VALUE_PROPERTY_ENUMERABLE, shell_object);
+  jsc_context_clear_exception(context);
+  g_object_unref(global);
+  g_object_unref(shell_object);
+  g_object_unref(invoke);
+  g_object_unref(context);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
+                                                                                 GVariant const* data) {
+  auto* parameters = const_cast<GVariant*>(data);
+  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    run_key = g_variant_get_string(parameters, nullptr);
+  }
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
+}

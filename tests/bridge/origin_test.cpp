@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "shell/bridge/origin.hpp"
+
+namespace shell::bridge {
+namespace {
+
+enum class Expect { Local, Remote, Refused };
+
+TEST(PageOriginDecision, Table) {
+  auto frontend = Url::parse("https://orv.example.test/admin");
+  ASSERT_TRUE(frontend);
+  struct Case {
+    char const* frame;
+    Expect expect;
+  } const cases[] = {
+      {"https://orv.example.test/admin", Expect::Local},
+      {"https://orv.example.test/elsewhere?q=1#f", Expect::Local},  // the path is not compared
+      {"https://orv.example.test:443/admin", Expect::Local},        // default port written out
+      {"https://ORV.Example.TEST/admin", Expect::Local},             // host case
+      {"HTTPS://orv.example.test/admin", Expect::Local},             // scheme case
+      {"https://user:pw@orv.example.test/admin", Expect::Local},     // userinfo is not part of an origin
+      {"https://orv.example.test:8443/admin", Expect::Remote},
+      {"http://orv.example.test/admin", Expect::Remote},
+      {"wss://orv.example.test/admin", Expect::Remote},
+      {"https://orv.example.test./admin", Expect::Remote},  // trailing dot: another host text
+      {"https://sub.orv.example.test/admin", Expect::Remote},
+      {"https://orv.example.test.evil.test/admin", Expect::Remote},
+      {"https://evil.test/?https://orv.example.test/admin", Expect::Remote},
+      {"orv://localhost/index.html", Expect::Local},
+      {"ORV://LOCALHOST/", Expect::Local},
+      {"orv://localhost:1234/", Expect::Remote},
+      {"orv://other/index.html", Expect::Remote},
+      {"about:blank", Expect::Remote},
+      {"file:///etc/passwd", Expect::Remote},
+      {"data:text/html,hi", Expect::Remote},
+      {"", Expect::Refused},
+      {"not an address", Expect::Refused},
+      {"https://[::1", Expect::Refused},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.frame);
+    auto origin = decide_page_origin(c.frame, *frontend);
+    if (c.expect == Expect::Refused) {
+      ASSERT_FALSE(origin);
+      EXPECT_EQ(origin.error().kind, "Origin");
+      continue;
+    }
+    ASSERT_TRUE(origin) << origin.error().describe();
+    EXPECT_EQ(origin->is_local(), c.expect == Expect::Local);
+    if (!origin->is_local()) {
+      ASSERT_NE(origin->remote_address(), nullptr);
+    }
+  }
+}
+
+TEST(PageOriginDecision, FrontendWithExplicitPort) {
+  auto frontend = Url::parse("https://127.0.0.1:8443/admin");
+  ASSERT_TRUE(frontend);
+  EXPECT_TRUE(decide_page_origin("https://127.0.0.1:8443/x", *frontend)->is_local());
+  EXPECT_FALSE(decide_page_origin("https://127.0.0.1/x", *frontend)->is_local());
+  EXPECT_FALSE(decide_page_origin("https://localhost:8443/x", *frontend)->is_local());
+}
+
+}  // namespace
+}  // namespace shell::bridge
