@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/bridge/message.hpp"
+#include "shell/core/url.hpp"
 
 namespace {
 
@@ -19,15 +20,25 @@ std::string run_key;  // NOLINT: one per web process, set once at initialisation
 struct FrameBinding {
   WebKitWebPage* page = nullptr;
   WebKitFrame* frame = nullptr;
-  JSCContext* context = nullptr;  // the document's context the function was made in
-  WebKitScriptWorld* world = nullptr;
+  std::string address;  // the frame's address when this document's window was made
 };
+
+// Whether the frame still shows a document of the origin the function was
+// made for. A function kept (by a same-origin script) from an earlier
+// document of a frame that has since navigated elsewhere must not speak for
+// the new document's origin.
+bool same_origin(std::string const& a, char const* b) {
+  if (b == nullptr) return false;
+  auto left = shell::Url::parse(a);
+  auto right = shell::Url::parse(b);
+  if (!left || !right) return a == b;
+  return left->same_origin(*right);
+}
 
 void free_binding(gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   if (binding->page != nullptr) g_object_remove_weak_pointer(G_OBJECT(binding->page), reinterpret_cast<gpointer*>(&binding->page));
   if (binding->frame != nullptr) g_object_remove_weak_pointer(G_OBJECT(binding->frame), reinterpret_cast<gpointer*>(&binding->frame));
-  if (binding->context != nullptr) g_object_remove_weak_pointer(G_OBJECT(binding->context), reinterpret_cast<gpointer*>(&binding->context));
   delete binding;
 }
 
@@ -99,18 +110,11 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
 
 JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
-  JSCContext* current = jsc_context_get_current();
-  if (binding->frame == nullptr || binding->page == nullptr || binding->context == nullptr) {
-    return rejected(current, "the calling frame is gone");
-  }
-  // A function kept from an earlier document of this frame must not speak
-  // for the document the frame shows now.
-  JSCContext* now = webkit_frame_get_js_context_for_script_world(binding->frame, binding->world);
-  bool same_document = now == binding->context;
-  g_object_unref(now);
-  if (!same_document) return rejected(current, "the calling document is gone");
+  JSCContext* context = jsc_context_get_current();
+  if (binding->frame == nullptr || binding->page == nullptr) return rejected(context, "the calling frame is gone");
+  char const* frame_uri = webkit_frame_get_uri(binding->frame);
+  if (!same_origin(binding->address, frame_uri)) return rejected(context, "the calling document is gone");
 
-  JSCContext* context = binding->context;
   if (args->len < 1 || !jsc_value_is_string(JSC_VALUE(args->pdata[0]))) {
     return rejected(context, "invalid command: expected a string");
   }
@@ -127,7 +131,6 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
     g_free(text);
   }
 
-  char const* frame_uri = webkit_frame_get_uri(binding->frame);
   shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), frame_uri != nullptr ? frame_uri : ""};
   g_free(command);
 
@@ -142,10 +145,10 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  auto* binding = new FrameBinding{page, frame, context, world};
+  char const* uri = webkit_frame_get_uri(frame);
+  auto* binding = new FrameBinding{page, frame, uri != nullptr ? uri : ""};
   g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&binding->page));
   g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&binding->frame));
-  g_object_add_weak_pointer(G_OBJECT(context), reinterpret_cast<gpointer*>(&binding->context));
 
   JSCValue* invoke = jsc_value_new_function_variadic(context, "invoke", G_CALLBACK(on_invoke), binding, free_binding,
                                                      JSC_TYPE_VALUE);
