@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "shell/bridge/local_headers.hpp"
 #include "shell/bridge/origin.hpp"
 #include "shell/gtk/app_internal.hpp"
 
@@ -59,6 +60,15 @@ void serve(WebKitURISchemeRequest* request, App& app) {
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  bool html = mime == "text/html";
+  std::vector<ContentSecurityHash> hashes;
+  if (html) hashes = app.context().asset_provider.content_security_hashes(found->path);
+  auto headers = bridge::local_response_headers(app.context().configuration.app_settings.security_settings, hashes, html);
+  if (!headers.empty()) {
+    SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (auto const& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes ownership
+  }
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
