@@ -22,7 +22,7 @@ DEADLINE_S = 90
 PAGE_RGB = (31, 122, 77)
 
 # How a page reaches the bridge; the page waits for it to appear.
-BRIDGE_JS = "window.__ORV__ && window.__ORV__.invoke"
+BRIDGE_JS = "window.__SHELL__ && window.__SHELL__.invoke"
 
 PAGE_SCRIPT = r"""
 const keys = %(keys)s;
@@ -175,18 +175,21 @@ def case_bridge(opts):
             check(frame_report is not None, "no report from the frame; app stderr:\n" + app.stderr())
             compare(frame_report["results"], REMOTE_FRAME_EXPECTED, "remote frame")
 
-            # The window shows the page: the colour it paints, in the middle.
+            # The window has its configured size and shows the page: the
+            # colour it paints, in the middle.
             shot = os.path.join(opts.artifacts, "window.png")
-            expected = "%d %d %d" % PAGE_RGB
+            expected = "1440x900 %d %d %d" % PAGE_RGB
 
             def painted():
                 out = tool(opts, "pixel", TITLE, shot)
                 return out.returncode == 0 and out.stdout.strip() == expected
-            wait_until(painted, deadline, "the page colour %s at the window centre (see %s)" % (expected, shot))
+            wait_until(painted, deadline, "a window of size and centre colour %s (see %s)" % (expected, shot))
 
             check(tool(opts, "close", TITLE).returncode == 0, "no window to close")
             rc = app.wait()
-            check(rc == 0, "closing the window: exit status %r, stderr:\n%s" % (rc, app.stderr()))
+            left = tool(opts, "find", TITLE).returncode == 0
+            check(rc == 0, "closing the window: exit status %r, window %s, stderr:\n%s" % (
+                rc, "still there" if left else "gone", app.stderr()))
 
 
 def case_no_display(opts):
@@ -257,7 +260,7 @@ def main():
     parser.add_argument("--bad-app")
     parser.add_argument("--tool")
     parser.add_argument("--cert-dir")
-    parser.add_argument("--port", type=int, default=48443)
+    parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--artifacts", default=".")
     opts = parser.parse_args()
     os.makedirs(opts.artifacts, exist_ok=True)

@@ -4,6 +4,7 @@ Each server binds 127.0.0.1, serves the pages it is given and records the
 JSON bodies that pages POST to /report.
 """
 
+import errno
 import http.server
 import json
 import os
@@ -71,13 +72,26 @@ class FixtureServer:
                 self.send_response(204)
                 self.end_headers()
 
-        self._httpd = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self._httpd = self._bind(port, Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         self._httpd.socket = context.wrap_socket(self._httpd.socket, server_side=True)
         self.port = self._httpd.server_address[1]
         self.origin = "https://127.0.0.1:%d" % self.port
         self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
+
+    @staticmethod
+    def _bind(port, handler, patience_s=120):
+        # A fixed port may still be held by a test of another build tree or
+        # by a socket closing down: wait for it rather than fail.
+        deadline = time.monotonic() + patience_s
+        while True:
+            try:
+                return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
+            except OSError as e:
+                if e.errno != errno.EADDRINUSE or port == 0 or time.monotonic() >= deadline:
+                    raise
+                time.sleep(0.5)
 
     def __enter__(self):
         self._thread.start()

@@ -1,7 +1,8 @@
 // A small X11 helper for the end-to-end tests:
 //   x11_tool find <title>             exit 0 when a window with that name exists
-//   x11_tool pixel <title> <out.png>  saves the screen and prints "r g b" of the
-//                                     pixel at the centre of that window
+//   x11_tool pixel <title> <out.png>  saves the screen and prints the window's
+//                                     size and "r g b" of its centre pixel,
+//                                     e.g. "1440x900 31 122 77"
 //   x11_tool close <title>            asks that window to close (WM_DELETE_WINDOW),
 //                                     as a window manager's close button does
 #include <X11/Xatom.h>
@@ -40,19 +41,32 @@ std::optional<std::string> window_name(Display* display, Window window) {
   return std::nullopt;
 }
 
-std::optional<Window> find_window(Display* display, Window under, std::string const& title) {
+// Every viewable window with that name, with its area. A GTK client also
+// names its (hidden) group leader window; the largest viewable one is the
+// toplevel the user sees.
+void collect_windows(Display* display, Window under, std::string const& title,
+                     std::optional<Window>& best, long& best_area) {
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, under, &attributes) && attributes.map_state == IsViewable) {
-    if (auto name = window_name(display, under); name && *name == title) return under;
+    long area = static_cast<long>(attributes.width) * attributes.height;
+    if (auto name = window_name(display, under); name && *name == title && area > best_area) {
+      best = under;
+      best_area = area;
+    }
   }
   Window root = 0, parent = 0;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return std::nullopt;
-  std::optional<Window> found;
-  for (unsigned int i = 0; i < count && !found; ++i) found = find_window(display, children[i], title);
+  if (!XQueryTree(display, under, &root, &parent, &children, &count)) return;
+  for (unsigned int i = 0; i < count; ++i) collect_windows(display, children[i], title, best, best_area);
   if (children != nullptr) XFree(children);
-  return found;
+}
+
+std::optional<Window> find_window(Display* display, Window under, std::string const& title) {
+  std::optional<Window> best;
+  long best_area = 0;
+  collect_windows(display, under, title, best, best_area);
+  return best;
 }
 
 int close_window(Display* display, Window window) {
@@ -90,7 +104,7 @@ int centre_pixel(Display* display, Window window, char const* out_png) {
   int cx = x + attributes.width / 2, cy = y + attributes.height / 2;
   guchar const* pixels = gdk_pixbuf_read_pixels(shot);
   guchar const* at = pixels + cy * gdk_pixbuf_get_rowstride(shot) + cx * gdk_pixbuf_get_n_channels(shot);
-  std::printf("%d %d %d\n", at[0], at[1], at[2]);
+  std::printf("%dx%d %d %d %d\n", attributes.width, attributes.height, at[0], at[1], at[2]);
   g_object_unref(shot);
   return 0;
 }
