@@ -245,11 +245,45 @@ def case_context_failure(opts):
     os.close(write_end)
 
 
+THREAD_REFUSED = (
+    "thread 'main' stopped at src\\lib:14:14:\n"
+    "unable to create thread with 8MiB stack: Os { code: 11, kind: WouldBlock, "
+    "message: \"Resource temporarily unavailable\" }\n")
+
+
+def case_thread_refused(opts):
+    """An address-space cap that leaves room for the program but not for the
+    context thread's 8 MiB stack. Where that cap lies depends on the libraries
+    loaded, so it is searched for: below it the program cannot even load,
+    above it the context thread runs (and, in the build with the malformed
+    address, reports its own failure)."""
+    def attempt(cap):
+        proc = subprocess.run(["prlimit", "--as=%d" % cap, opts.bad_app], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.PIPE, timeout=DEADLINE_S)
+        return proc.returncode, proc.stderr.decode("utf-8", "replace")
+
+    low, high = 64 << 20, 16 << 30
+    rc, err = attempt(high)
+    check("thread 'create generated context'" in err, "no context thread even at %d bytes: %r" % (high, err))
+    while high - low > (256 << 10):
+        cap = (low + high) // 2
+        rc, err = attempt(cap)
+        if "unable to create thread" in err:
+            check(rc == 101 and err == THREAD_REFUSED, "cap %d: exit status %r, stderr:\n%s" % (cap, rc, err))
+            return
+        if "thread 'create generated context'" in err:
+            high = cap
+        else:
+            low = cap
+    raise AssertionError("no cap between %d and %d refuses only the thread" % (low, high))
+
+
 CASES = {
     "bridge": case_bridge,
     "no-display": case_no_display,
     "data-folder": case_data_folder,
     "context-failure": case_context_failure,
+    "thread-refused": case_thread_refused,
 }
 
 
