@@ -23,6 +23,17 @@ std::string lower_ascii(std::string_view text) {
   return out;
 }
 
+// An address without a host whose path begins with "//" (dot segments can
+// leave one behind: "https:/..//x") has no text form: written out, the path
+// would read as a host. GLib refuses to write it, so it is refused here.
+bool writable(GUri* uri, GError** error) {
+  char const* path = g_uri_get_path(uri);
+  if (g_uri_get_host(uri) != nullptr || !g_str_has_prefix(path, "//")) return true;
+  g_set_error(error, G_URI_ERROR, G_URI_ERROR_BAD_PATH, "address without a host has a path beginning with '//'");
+  g_uri_unref(uri);
+  return false;
+}
+
 }  // namespace
 
 int default_port(std::string_view scheme) {
@@ -37,7 +48,7 @@ Result<Url> Url::parse(std::string_view text) {
   std::string owned(text);
   GError* error = nullptr;
   GUri* uri = g_uri_parse(owned.c_str(), parse_flags, &error);
-  if (uri == nullptr) {
+  if (uri == nullptr || !writable(uri, &error)) {
     Error e = from_gerror(error);
     e.kind = "Url";
     return std::unexpected(std::move(e));
@@ -100,7 +111,7 @@ Result<Url> Url::resolve(std::string_view reference) const {
   std::string owned(reference);
   GError* error = nullptr;
   GUri* uri = g_uri_parse_relative(uri_, owned.c_str(), parse_flags, &error);
-  if (uri == nullptr) {
+  if (uri == nullptr || !writable(uri, &error)) {
     Error e = from_gerror(error);
     e.kind = "Url";
     return std::unexpected(std::move(e));

@@ -18,7 +18,10 @@ TEST(Url, ParsesParts) {
 }
 
 TEST(Url, RejectsMalformed) {
-  for (const char* text : {"", "admin", "https://[::1/admin", "https://h:99999/"}) {
+  // "x:/..//y": no host, and the path left after its dot segments would
+  // read as one when written out.
+  for (const char* text : {"", "admin", "https://[::1/admin", "https://h:99999/", "https:/..//orv.example/admin",
+                           "orv:/.//x"}) {
     auto url = Url::parse(text);
     EXPECT_FALSE(url) << text;
     if (!url) {
@@ -50,6 +53,7 @@ TEST(Url, ResolvesRelative) {
   EXPECT_EQ(base.resolve("page.html")->text(), "https://app.example/page.html");
   EXPECT_EQ(base.resolve("/x/y")->text(), "https://app.example/x/y");
   EXPECT_EQ(base.resolve("?q=1")->text(), "https://app.example/admin?q=1");
+  EXPECT_FALSE(base.resolve("https:/..//app.example/"));
 }
 
 }  // namespace
