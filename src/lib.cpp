@@ -71,9 +71,8 @@ void run() {
 
   ThreadSettings settings{std::string(context_thread_name), context_thread_stack_size};
   auto assets = empty_asset_set();
-  auto started = spawn(std::move(settings), [assets = std::move(assets)]() mutable {
-    return build_context(std::move(assets));
-  });
+  // The set is moved into the work; run keeps nothing of it.
+  auto started = spawn(std::move(settings), [assets = std::move(assets)] { return build_context(assets); });
   if (!started) {
     shell::fatal(std::string(thread_start_failed) + ": " + describe_os_error(started.error()),
                  context_stop_pos);
