@@ -44,4 +44,20 @@ std::vector<std::pair<std::uint64_t, ListenerTable::Listener const*>> ListenerTa
   return out;
 }
 
+std::uint64_t AppState::document(std::string_view webview_label) const {
+  auto it = documents.find(webview_label);
+  return it == documents.end() ? 0 : it->second;
+}
+
+void AppState::page_gone(std::string_view webview_label) {
+  events.release(webview_label);
+  resources.release(webview_label);
+  auto it = documents.find(webview_label);
+  if (it == documents.end()) {
+    documents.emplace(std::string(webview_label), 1);
+  } else {
+    ++it->second;
+  }
+}
+
 }  // namespace shell::bridge

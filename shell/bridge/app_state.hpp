@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/bridge/events.hpp"
+#include "shell/bridge/resources.hpp"
 #include "shell/core/error.hpp"
 
 namespace shell::bridge {
@@ -68,6 +70,16 @@ struct AppState {
   AppInfo info;
   ChannelStore channels;
   ListenerTable listeners;
+  EventListenerTable events;
+  ResourceTable resources;
+  // Counts each web view's documents: a handler that answers later compares
+  // it to tell whether the page that asked is still there.
+  std::map<std::string, std::uint64_t, std::less<>> documents;
+
+  std::uint64_t document(std::string_view webview_label) const;
+  // The web view's page went (a new document, or the web view's end): its
+  // event listeners and resources go with it.
+  void page_gone(std::string_view webview_label);
 };
 
 }  // namespace shell::bridge

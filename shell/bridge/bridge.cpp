@@ -1,6 +1,7 @@
 #include "shell/bridge/bridge.hpp"
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 #include "shell/bridge/origin.hpp"
@@ -38,40 +39,72 @@ Bridge::Bridge(Url frontend, RunKey key, AccessCheck check, CommandRegistry regi
       state_(std::move(state)),
       log_(write_stderr) {}
 
+void Bridge::handle(GVariant* parameters, std::string_view window_label, std::string_view webview_label,
+                    Answer answer) {
+  auto message = decode_invoke(parameters);
+  if (!message) return answer(Reply::error(message.error().message));
+  handle(*message, window_label, webview_label, std::move(answer));
+}
+
+namespace {
+
+// The synchronous entries: keep what arrives before handle() returns.
+struct AnswerSlot {
+  bool open = true;
+  std::optional<Reply> reply;
+};
+
+Bridge::Answer fill(std::shared_ptr<AnswerSlot> const& slot) {
+  return [slot](std::optional<Reply> reply) {
+    if (slot->open) slot->reply = std::move(reply);
+  };
+}
+
+}  // namespace
+
 std::optional<Reply> Bridge::handle(GVariant* parameters, std::string_view window_label,
                                     std::string_view webview_label) {
-  auto message = decode_invoke(parameters);
-  if (!message) return Reply::error(message.error().message);
-  return handle(*message, window_label, webview_label);
+  auto slot = std::make_shared<AnswerSlot>();
+  handle(parameters, window_label, webview_label, fill(slot));
+  slot->open = false;
+  return std::move(slot->reply);
 }
 
 std::optional<Reply> Bridge::handle(InvokeMessage const& message, std::string_view window_label,
                                     std::string_view webview_label) {
+  auto slot = std::make_shared<AnswerSlot>();
+  handle(message, window_label, webview_label, fill(slot));
+  slot->open = false;
+  return std::move(slot->reply);
+}
+
+void Bridge::handle(InvokeMessage const& message, std::string_view window_label, std::string_view webview_label,
+                    Answer answer) {
   auto origin = decide_page_origin(message.frame_address, frontend_);
 
   if (!key_.matches(message.run_key)) {
     log_("orv: dropped a command call with a wrong key (command " + loggable(message.command) + ", frame " +
          loggable(message.frame_address) + ")");
-    return std::nullopt;
+    return answer(std::nullopt);
   }
 
   std::string_view key = message.command;
-  if (!origin) return Reply::error("Command " + std::string(key) + " not allowed by ACL");
+  if (!origin) return answer(Reply::error("Command " + std::string(key) + " not allowed by ACL"));
 
   auto granted = check_(key, *origin, window_label, webview_label);
-  if (!granted) return Reply::error(granted.error());
+  if (!granted) return answer(Reply::error(granted.error()));
 
   auto args = parse_args(message.args_json);
-  if (!args) return Reply::error(args.error().message);
+  if (!args) return answer(Reply::error(args.error().message));
 
-  return dispatch(key, *args, window_label, webview_label);
+  dispatch(key, *args, window_label, webview_label, std::move(answer));
 }
 
-Reply Bridge::dispatch(std::string_view key, nlohmann::json const& args, std::string_view window_label,
-                       std::string_view webview_label) {
+void Bridge::dispatch(std::string_view key, nlohmann::json const& args, std::string_view window_label,
+                      std::string_view webview_label, Answer answer) {
   // The application defines no commands of its own, so a key without the
   // group prefix that got this far names nothing.
-  if (!key.starts_with(plugin_prefix)) return Reply::error("Command " + std::string(key) + " not found");
+  if (!key.starts_with(plugin_prefix)) return answer(Reply::error("Command " + std::string(key) + " not found"));
 
   std::string_view rest = key.substr(plugin_prefix.size());
   std::size_t bar = rest.find('|');
@@ -79,14 +112,24 @@ Reply Bridge::dispatch(std::string_view key, nlohmann::json const& args, std::st
   std::string_view command = bar == std::string_view::npos ? std::string_view{} : rest.substr(bar + 1);
 
   CommandGroup const* group = registry_.find(group_name);
-  if (group == nullptr) return Reply::error("plugin " + std::string(group_name) + " not found");
-  CommandHandler const* handler = group->find(command);
-  if (handler == nullptr) return Reply::error("Command " + std::string(command) + " not found");
+  if (group == nullptr) return answer(Reply::error("plugin " + std::string(group_name) + " not found"));
 
   CallContext call{window_label, webview_label, args, state_};
-  auto result = (*handler)(call);
-  if (!result) return Reply::error(result.error().message);
-  return Reply::ok(*result);
+  if (CommandHandler const* handler = group->find(command)) {
+    auto result = (*handler)(call);
+    return answer(result ? Reply::ok(*result) : Reply::error(result.error().message));
+  }
+  if (AsyncCommandHandler const* handler = group->find_async(command)) {
+    // A handler may call its completion more than once by mistake; the page
+    // gets the first answer only.
+    Completion done = [answer = std::move(answer)](Result<nlohmann::json> result) mutable {
+      if (!answer) return;
+      Answer once = std::exchange(answer, nullptr);
+      once(result ? Reply::ok(*result) : Reply::error(result.error().message));
+    };
+    return (*handler)(call, std::move(done));
+  }
+  answer(Reply::error("Command " + std::string(command) + " not found"));
 }
 
 }  // namespace shell::bridge

@@ -39,7 +39,16 @@ class Bridge {
 
   Bridge(Url frontend, RunKey key, AccessCheck check, CommandRegistry registry, AppState state);
 
-  // Absent: the call is dropped without an answer.
+  // Gets a call's answer, once; absent: the call is dropped without one.
+  // Called before handle() returns, except for a command whose handler
+  // answers later: then on the main thread when it does.
+  using Answer = std::function<void(std::optional<Reply>)>;
+  void handle(InvokeMessage const& message, std::string_view window_label, std::string_view webview_label,
+              Answer answer);
+  void handle(GVariant* parameters, std::string_view window_label, std::string_view webview_label, Answer answer);
+
+  // The answer when it comes at once. A command that answers later has no
+  // answer here (absent), and its late answer is dropped.
   std::optional<Reply> handle(InvokeMessage const& message, std::string_view window_label,
                               std::string_view webview_label);
   std::optional<Reply> handle(GVariant* parameters, std::string_view window_label,
@@ -52,10 +61,13 @@ class Bridge {
   Url const& frontend() const { return frontend_; }
   AppState& state() { return state_; }
   CommandRegistry const& registry() const { return registry_; }
+  // For groups whose handlers need the running application, filled in once
+  // it exists.
+  CommandRegistry& registry() { return registry_; }
 
  private:
-  Reply dispatch(std::string_view command, nlohmann::json const& args, std::string_view window_label,
-                 std::string_view webview_label);
+  void dispatch(std::string_view command, nlohmann::json const& args, std::string_view window_label,
+                std::string_view webview_label, Answer answer);
 
   Url frontend_;
   RunKey key_;

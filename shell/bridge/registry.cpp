@@ -3,12 +3,23 @@
 namespace shell::bridge {
 
 void CommandGroup::add(std::string command, CommandHandler handler) {
+  if (auto it = async_commands_.find(command); it != async_commands_.end()) async_commands_.erase(it);
   commands_.insert_or_assign(std::move(command), std::move(handler));
+}
+
+void CommandGroup::add_async(std::string command, AsyncCommandHandler handler) {
+  if (auto it = commands_.find(command); it != commands_.end()) commands_.erase(it);
+  async_commands_.insert_or_assign(std::move(command), std::move(handler));
 }
 
 CommandHandler const* CommandGroup::find(std::string_view command) const {
   auto it = commands_.find(command);
   return it == commands_.end() ? nullptr : &it->second;
+}
+
+AsyncCommandHandler const* CommandGroup::find_async(std::string_view command) const {
+  auto it = async_commands_.find(command);
+  return it == async_commands_.end() ? nullptr : &it->second;
 }
 
 Result<CommandGroup*> CommandRegistry::add_group(std::string name) {
@@ -19,6 +30,13 @@ Result<CommandGroup*> CommandRegistry::add_group(std::string name) {
 
 CommandGroup const* CommandRegistry::find(std::string_view group) const {
   for (auto const& g : groups_) {
+    if (g->name() == group) return g.get();
+  }
+  return nullptr;
+}
+
+CommandGroup* CommandRegistry::find(std::string_view group) {
+  for (auto& g : groups_) {
     if (g->name() == group) return g.get();
   }
   return nullptr;

@@ -1,9 +1,12 @@
 #pragma once
 
 // Command groups as the bridge dispatches to them: groups registered in a
-// fixed order, commands by name. Handlers run synchronously on the main
-// thread and answer a JSON value or an error, whose message is what the page
-// receives as the rejection value.
+// fixed order, commands by name. Handlers run on the main thread and answer
+// a JSON value or an error, whose message is what the page receives as the
+// rejection value. A handler answers either at once (CommandHandler) or
+// later (AsyncCommandHandler): it gets a completion to call, once, on the
+// main thread, e.g. when work it handed to a worker thread is done. The
+// call's context is gone by then; such a handler copies what it needs.
 
 #include <functional>
 #include <map>
@@ -28,18 +31,24 @@ struct CallContext {
 };
 
 using CommandHandler = std::function<Result<nlohmann::json>(CallContext&)>;
+using Completion = std::function<void(Result<nlohmann::json>)>;
+using AsyncCommandHandler = std::function<void(CallContext&, Completion)>;
 
 class CommandGroup {
  public:
   explicit CommandGroup(std::string name) : name_(std::move(name)) {}
   std::string const& name() const { return name_; }
+  // A name has one handler: adding it again, in either form, replaces it.
   void add(std::string command, CommandHandler handler);
+  void add_async(std::string command, AsyncCommandHandler handler);
   CommandHandler const* find(std::string_view command) const;
-  std::size_t size() const { return commands_.size(); }
+  AsyncCommandHandler const* find_async(std::string_view command) const;
+  std::size_t size() const { return commands_.size() + async_commands_.size(); }
 
  private:
   std::string name_;
   std::map<std::string, CommandHandler, std::less<>> commands_;
+  std::map<std::string, AsyncCommandHandler, std::less<>> async_commands_;
 };
 
 class CommandRegistry {
@@ -47,6 +56,7 @@ class CommandRegistry {
   // Registering a name twice is a programming error: the second is refused.
   Result<CommandGroup*> add_group(std::string name);
   CommandGroup const* find(std::string_view group) const;
+  CommandGroup* find(std::string_view group);
   std::vector<std::string> group_names() const;  // in registration order
 
  private:

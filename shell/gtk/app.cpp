@@ -9,6 +9,8 @@
 #include "shell/bundle/bundle_type.hpp"
 #include "shell/core/fatal.hpp"
 #include "shell/gtk/app_internal.hpp"
+#include "shell/gtk/events.hpp"
+#include "shell/gtk/image_commands.hpp"
 
 namespace shell {
 
@@ -100,6 +102,7 @@ void App::raise_pending_stop() {
 }
 
 void App::window_destroyed(WebWindow* window) {
+  bridge_.state().page_gone(window->label);
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->get() != window) continue;
     if (window->context != nullptr) g_object_unref(window->context);
@@ -192,6 +195,10 @@ Result<void> run(Builder builder, ApplicationContext context) {
                         std::move(state));
   auto app = std::make_unique<App>(std::move(context), std::move(gate), std::move(bridge),
                                    std::move(builder.impl_->hook));
+
+  // Groups whose handlers act on windows, web views and pages.
+  register_event_commands(*app);
+  register_image_commands(*app);
 
   g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_loop_ready, app.get(), nullptr);
   gtk_main();

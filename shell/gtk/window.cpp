@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/origin.hpp"
 #include "shell/gtk/app_internal.hpp"
+#include "shell/gtk/events.hpp"
 #include "shell/gtk/test_trust.hpp"
 
 namespace shell {
@@ -62,22 +64,50 @@ Result<WebKitWebsiteDataManager*> make_data_manager(WindowSettings const& settin
   return manager;
 }
 
-gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+// A call's message, kept until its answer is ready. The answer of a command
+// that finishes after its web view has gone is dropped; the message goes
+// with the last holder either way.
+struct PendingCall {
+  WebKitUserMessage* message;
+  GWeakRef view;
+  PendingCall(WebKitUserMessage* m, WebKitWebView* v) : message(WEBKIT_USER_MESSAGE(g_object_ref(m))) {
+    g_weak_ref_init(&view, v);
+  }
+  ~PendingCall() {
+    g_weak_ref_clear(&view);
+    g_object_unref(message);
+  }
+  PendingCall(PendingCall const&) = delete;
+  PendingCall& operator=(PendingCall const&) = delete;
+};
+
+void send_reply(PendingCall& call, bridge::Reply const& reply) {
+  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&call.view));
+  if (view == nullptr) return;
+  webkit_user_message_send_reply(call.message,
+                                 webkit_user_message_new(bridge::reply_message_name, bridge::encode_reply(reply)));
+  g_object_unref(view);
+}
+
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
   if (g_strcmp0(webkit_user_message_get_name(message), bridge::invoke_message_name) != 0) return FALSE;
+  auto call = std::make_shared<PendingCall>(message, view);
+  App* app = window->app;
   try {
-    auto reply = window->app->bridge().handle(webkit_user_message_get_parameters(message), window->label,
-                                              window->label);
-    if (reply) {
-      webkit_user_message_send_reply(
-          message, webkit_user_message_new(bridge::reply_message_name, bridge::encode_reply(*reply)));
-    }
+    app->bridge().handle(webkit_user_message_get_parameters(message), window->label, window->label,
+                         [call, app](std::optional<bridge::Reply> reply) {
+                           if (!reply) return;
+                           try {
+                             send_reply(*call, *reply);
+                           } catch (...) {
+                             app->stop_with(std::current_exception());
+                           }
+                         });
   } catch (...) {
     // A fault of ours must not cross into WebKit: answer the call, then stop.
-    webkit_user_message_send_reply(
-        message, webkit_user_message_new(bridge::reply_message_name,
-                                         bridge::encode_reply(bridge::Reply::error("internal error"))));
-    window->app->stop_with(std::current_exception());
+    send_reply(*call, bridge::Reply::error("internal error"));
+    app->stop_with(std::current_exception());
   }
   return TRUE;
 }
@@ -284,6 +314,7 @@ Result<void> App::create_window(WindowSettings const& s) {
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w);
   if (s.zoom_hotkeys_enabled) g_signal_connect(window, "key-press-event", G_CALLBACK(on_zoom_key), w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), w);
+  watch_page(*w);
 
   windows_.push_back(std::move(record));
   std::string uri(address->text());

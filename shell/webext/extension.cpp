@@ -4,10 +4,19 @@
 // address (not the top page's), so the shell judges every frame by its own
 // origin. The per-run key arrives as the extension's initialisation data and
 // stays in this process's memory; page scripts never see it.
+//
+// Events: window.__SHELL__.callback(fn) keeps fn and answers a number for
+// it; the page passes that number as the handler of "plugin:event|listen".
+// The shell then sends the page "orv.event" messages naming the callback and
+// carrying the event as JSON text, which is parsed into a value (never run
+// as script) and handed to fn. A frame's callbacks go with its document.
 #include <webkit2/webkit-web-extension.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 
+#include "shell/bridge/events.hpp"
 #include "shell/bridge/message.hpp"
 #include "shell/core/url.hpp"
 
@@ -143,18 +152,103 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   return promise;
 }
 
+// Page callbacks for event deliveries, by id; ids are never reused in this
+// process, so a delivery for a gone document finds nothing.
+struct PageCallback {
+  WebKitFrame* frame = nullptr;  // weak
+  JSCValue* function = nullptr;
+};
+
+std::map<std::uint64_t, PageCallback>& callbacks() {
+  static std::map<std::uint64_t, PageCallback> table;  // NOLINT: one per web process
+  return table;
+}
+std::uint64_t next_callback_id = 1;  // NOLINT: one per web process
+
+void drop_callback(std::map<std::uint64_t, PageCallback>::iterator it) {
+  if (it->second.frame != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(it->second.frame), reinterpret_cast<gpointer*>(&it->second.frame));
+  }
+  g_clear_object(&it->second.function);
+  callbacks().erase(it);
+}
+
+// The frame's callbacks when it gets a new document, and those of frames
+// that are gone.
+void drop_callbacks_of(WebKitFrame* frame) {
+  auto& table = callbacks();
+  for (auto it = table.begin(); it != table.end();) {
+    auto next = std::next(it);
+    if (it->second.frame == nullptr || it->second.frame == frame) drop_callback(it);
+    it = next;
+  }
+}
+
+JSCValue* on_callback(GPtrArray* args, gpointer data) {
+  auto* binding = static_cast<FrameBinding*>(data);
+  JSCContext* context = jsc_context_get_current();
+  if (binding->frame == nullptr || args->len < 1 || !jsc_value_is_function(JSC_VALUE(args->pdata[0]))) {
+    jsc_context_throw(context, "callback: expected a function");
+    return jsc_value_new_undefined(context);
+  }
+  std::uint64_t id = next_callback_id++;
+  PageCallback& entry = callbacks()[id];
+  entry.frame = binding->frame;
+  g_object_add_weak_pointer(G_OBJECT(entry.frame), reinterpret_cast<gpointer*>(&entry.frame));
+  entry.function = JSC_VALUE(g_object_ref(args->pdata[0]));
+  return jsc_value_new_number(context, static_cast<double>(id));
+}
+
+gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), shell::bridge::event_message_name) != 0) return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(shell::bridge::event_signature))) {
+    return TRUE;
+  }
+  guint64 handler = 0;
+  char const* text = nullptr;
+  g_variant_get(parameters, "(t&s)", &handler, &text);
+  auto it = callbacks().find(handler);
+  if (it == callbacks().end() || it->second.frame == nullptr) return TRUE;
+  // The call may register or drop callbacks: keep the function alive.
+  JSCValue* function = JSC_VALUE(g_object_ref(it->second.function));
+  JSCContext* context = jsc_value_get_context(function);
+  JSCValue* value = jsc_value_new_from_json(context, text);
+  if (value != nullptr) {
+    JSCValue* ignored = jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+    g_clear_object(&ignored);
+    g_object_unref(value);
+  }
+  // A throwing listener is the page's affair; it must not affect the next.
+  jsc_context_clear_exception(context);
+  g_object_unref(function);
+  return TRUE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
+}
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   char const* uri = webkit_frame_get_uri(frame);
-  auto* binding = new FrameBinding{page, frame, uri != nullptr ? uri : ""};
-  g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&binding->page));
-  g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&binding->frame));
+  drop_callbacks_of(frame);
+  auto make_binding = [&] {
+    auto* binding = new FrameBinding{page, frame, uri != nullptr ? uri : ""};
+    g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&binding->page));
+    g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&binding->frame));
+    return binding;
+  };
 
-  JSCValue* invoke = jsc_value_new_function_variadic(context, "invoke", G_CALLBACK(on_invoke), binding, free_binding,
-                                                     JSC_TYPE_VALUE);
+  JSCValue* invoke = jsc_value_new_function_variadic(context, "invoke", G_CALLBACK(on_invoke), make_binding(),
+                                                     free_binding, JSC_TYPE_VALUE);
+  JSCValue* callback = jsc_value_new_function_variadic(context, "callback", G_CALLBACK(on_callback), make_binding(),
+                                                       free_binding, JSC_TYPE_VALUE);
   JSCValue* shell_object = jsc_value_new_object(context, nullptr, nullptr);
   // Neither writable nor configurable: page scripts cannot swap the bridge.
   jsc_value_object_define_property_data(shell_object, "invoke", JSC_VALUE_PROPERTY_ENUMERABLE, invoke);
+  jsc_value_object_define_property_data(shell_object, "callback", JSC_VALUE_PROPERTY_ENUMERABLE, callback);
+  g_object_unref(callback);
   JSCValue* global = jsc_context_get_global_object(context);
   jsc_value_object_define_property_data(global, "__SHELL__", JSC_VALUE_PROPERTY_ENUMERABLE, shell_object);
   jsc_context_clear_exception(context);
@@ -166,12 +260,13 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension*,
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                  GVariant const* data) {
   auto* parameters = const_cast<GVariant*>(data);
   if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
     run_key = g_variant_get_string(parameters, nullptr);
   }
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
 }

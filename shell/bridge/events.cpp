@@ -1,0 +1,41 @@
+#include "shell/bridge/events.hpp"
+
+#include <utility>
+
+namespace shell::bridge {
+
+bool reaches(EventTarget const& emission, EventTarget const& listener) {
+  if (emission.kind == EventTarget::Kind::any) return true;
+  if (listener.kind == EventTarget::Kind::any) return false;
+  return emission.label == listener.label;
+}
+
+std::uint64_t EventListenerTable::add(Listener listener) {
+  std::uint64_t id = next_id_++;
+  listeners_.emplace(id, std::move(listener));
+  return id;
+}
+
+Result<void> EventListenerTable::remove(std::string_view event, std::uint64_t id, std::string_view webview_label) {
+  auto it = listeners_.find(id);
+  if (it == listeners_.end() || it->second.event != event || it->second.webview_label != webview_label) {
+    return fail("Listener", "listener " + std::to_string(id) + " not found");
+  }
+  listeners_.erase(it);
+  return {};
+}
+
+std::vector<std::pair<std::uint64_t, EventListenerTable::Listener>> EventListenerTable::reached(
+    std::string_view event, EventTarget const& emission) const {
+  std::vector<std::pair<std::uint64_t, Listener>> out;
+  for (auto const& [id, listener] : listeners_) {
+    if (listener.event == event && reaches(emission, listener.target)) out.emplace_back(id, listener);
+  }
+  return out;
+}
+
+void EventListenerTable::release(std::string_view webview_label) {
+  std::erase_if(listeners_, [webview_label](auto const& entry) { return entry.second.webview_label == webview_label; });
+}
+
+}  // namespace shell::bridge

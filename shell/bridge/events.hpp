@@ -1,0 +1,71 @@
+#pragma once
+
+// Event listeners of the event group and the wire form of a delivery.
+//
+// A listener is registered by a web view for an event name and a target
+// (what the listener subscribes to). An emission names a target too:
+//   - an emission to Any (every "emit", and "emit_to" Any) reaches every
+//     listener of the event;
+//   - an emission to a window or web view label reaches the listeners whose
+//     target is a window or web view of that label. A window and its one web
+//     view carry the same label in this shell, so both kinds name the same
+//     place; Any listeners get only emissions to Any.
+// Listeners are delivered to in registration order; a web view's listeners
+// go when its page goes.
+//
+// Delivery: the shell sends the web view's page a message named "orv.event"
+// with (page callback id, JSON text of {event, id, payload}); the web process
+// extension parses the text into a value and calls the callback with it.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/core/error.hpp"
+
+namespace shell::bridge {
+
+inline constexpr char event_message_name[] = "orv.event";
+inline constexpr char event_signature[] = "(ts)";
+
+struct EventTarget {
+  enum class Kind { any, window, webview };
+  Kind kind = Kind::any;
+  std::string label;  // empty for any
+
+  static EventTarget any() { return {}; }
+  static EventTarget window(std::string label) { return {Kind::window, std::move(label)}; }
+  static EventTarget webview(std::string label) { return {Kind::webview, std::move(label)}; }
+  bool operator==(EventTarget const&) const = default;
+};
+
+// Whether an emission to `emission` reaches a listener subscribed to `listener`.
+bool reaches(EventTarget const& emission, EventTarget const& listener);
+
+class EventListenerTable {
+ public:
+  struct Listener {
+    std::string event;
+    EventTarget target;
+    std::string webview_label;  // the web view that listens
+    std::uint64_t handler = 0;  // the page's callback id
+  };
+
+  std::uint64_t add(Listener listener);
+  // "listener <id> not found" for an id that is unknown, of another event or
+  // of another web view.
+  Result<void> remove(std::string_view event, std::uint64_t id, std::string_view webview_label);
+  // The listeners an emission reaches, by id in registration order. Copies,
+  // so a delivery may change the table.
+  std::vector<std::pair<std::uint64_t, Listener>> reached(std::string_view event, EventTarget const& emission) const;
+  void release(std::string_view webview_label);
+  std::size_t size() const { return listeners_.size(); }
+
+ private:
+  std::uint64_t next_id_ = 1;
+  std::map<std::uint64_t, Listener> listeners_;
+};
+
+}  // namespace shell::bridge

@@ -1,0 +1,59 @@
+#include "shell/groups/args.hpp"
+
+namespace shell::groups {
+
+using nlohmann::json;
+
+std::unexpected<Error> invalid_arg(std::string_view command, std::string_view field, std::string_view expected) {
+  std::string message = "invalid args `";
+  message += field;
+  message += "` for command `";
+  message += command;
+  message += "`: expected ";
+  message += expected;
+  return fail("InvalidArgs", std::move(message));
+}
+
+namespace {
+
+json const* member(json const& args, std::string_view field) {
+  if (!args.is_object()) return nullptr;
+  auto it = args.find(field);
+  return it == args.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+Result<std::string> string_field(json const& args, std::string_view command, std::string_view field) {
+  json const* value = member(args, field);
+  if (value == nullptr || !value->is_string()) return invalid_arg(command, field, "a string");
+  return value->get<std::string>();
+}
+
+Result<std::uint64_t> id_field(json const& args, std::string_view command, std::string_view field) {
+  json const* value = member(args, field);
+  if (value == nullptr || !value->is_number_unsigned()) return invalid_arg(command, field, "a non-negative integer");
+  return value->get<std::uint64_t>();
+}
+
+Result<std::vector<std::string>> strings_field(json const& args, std::string_view command, std::string_view field) {
+  json const* value = member(args, field);
+  if (value == nullptr || !value->is_array()) return invalid_arg(command, field, "an array of strings");
+  std::vector<std::string> out;
+  out.reserve(value->size());
+  for (json const& item : *value) {
+    if (!item.is_string()) return invalid_arg(command, field, "an array of strings");
+    out.push_back(item.get<std::string>());
+  }
+  return out;
+}
+
+Result<std::optional<std::string>> optional_string_field(json const& args, std::string_view command,
+                                                         std::string_view field) {
+  json const* value = member(args, field);
+  if (value == nullptr || value->is_null()) return std::optional<std::string>{};
+  if (!value->is_string()) return invalid_arg(command, field, "a string");
+  return std::optional<std::string>{value->get<std::string>()};
+}
+
+}  // namespace shell::groups
