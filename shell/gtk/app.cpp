@@ -195,6 +195,8 @@ Result<void> run(Builder builder, ApplicationContext context) {
                         std::move(state));
   auto app = std::make_unique<App>(std::move(context), std::move(gate), std::move(bridge),
                                    std::move(builder.impl_->hook));
+  register_window_commands(*app);
+  register_menu_commands(*app);
 
   // Groups whose handlers act on windows, web views and pages.
   register_event_commands(*app);

@@ -26,6 +26,7 @@ struct WebWindow {
   App* app = nullptr;
   std::string label;
   GtkWidget* window = nullptr;       // owned by GTK's toplevel list
+  GtkWidget* content = nullptr;      // vertical box in the window: menu bar (when set), web view
   WebKitWebView* view = nullptr;     // owned by the window
   WebKitWebContext* context = nullptr;  // a reference of ours
 };
@@ -41,6 +42,8 @@ class App {
   bridge::Bridge& bridge() { return bridge_; }
   std::size_t window_count() const { return windows_.size(); }
   WebWindow* find_window(std::string_view label);
+  // In creation order.
+  std::vector<std::unique_ptr<WebWindow>> const& windows() const { return windows_; }
 
   // The address the application's own pages come from.
   Url const& frontend() const { return bridge_.frontend(); }
@@ -76,5 +79,13 @@ Result<std::string> web_extension_directory();
 
 // Serves the built-in local address from the application's assets.
 void register_local_scheme(WebKitWebContext* context, App& app);
+
+// Window state the toolkit does not answer directly, kept from the settings
+// and the window's state events; called once per window, before it is shown.
+void attach_window_state(WebWindow& window, WindowSettings const& settings);
+
+// The window, webview and menu groups' handlers, added once the application exists.
+void register_window_commands(App& app);
+void register_menu_commands(App& app);
 
 }  // namespace shell

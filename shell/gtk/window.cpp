@@ -12,6 +12,7 @@
 
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/origin.hpp"
+#include "shell/groups/drag_region.hpp"
 #include "shell/gtk/app_internal.hpp"
 #include "shell/gtk/events.hpp"
 #include "shell/gtk/test_trust.hpp"
@@ -147,6 +148,7 @@ void on_destroy(GtkWidget*, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
   window->window = nullptr;
   window->view = nullptr;
+  window->content = nullptr;
   window->app->window_destroyed(window);
 }
 
@@ -245,6 +247,7 @@ WebKitUserContentManager* make_content_manager(ApplicationContext const& context
     webkit_user_script_unref(script);
   };
   if (context.configuration.app_settings.security_settings.prototype_freeze) add("Object.freeze(Object.prototype);");
+  add(std::string(groups::drag_region_script));
   if (context.page_scripts) {
     for (std::string_view script : *context.page_scripts) add(std::string(script));
   }
@@ -308,7 +311,11 @@ Result<void> App::create_window(WindowSettings const& s) {
   if (!s.resizable) {
     gtk_widget_set_size_request(GTK_WIDGET(w->view), std::max(1, to_pixels(s.width)), std::max(1, to_pixels(s.height)));
   }
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(w->view));
+  // A box, so that a menu bar can go above the web view later.
+  w->content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(w->content), GTK_WIDGET(w->view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), w->content);
+  gtk_widget_show(w->content);
 
   g_signal_connect(w->view, "user-message-received", G_CALLBACK(on_user_message), w);
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w);
@@ -317,6 +324,7 @@ Result<void> App::create_window(WindowSettings const& s) {
   watch_page(*w);
 
   windows_.push_back(std::move(record));
+  attach_window_state(*w, s);
   std::string uri(address->text());
   webkit_web_view_load_uri(w->view, uri.c_str());
   gtk_widget_show(GTK_WIDGET(w->view));

@@ -1,0 +1,155 @@
+#pragma once
+
+// The menu group's model: menus, submenus and items as resources of the web
+// view that made them, and the group's commands on it. The toolkit half
+// (shell/gtk/menu.cpp) mirrors the model in widgets and does what needs a
+// display (pop-ups, menu bars, predefined actions) through MenuPlatform.
+//
+// Commands (rid: a resource id of the calling web view; kind names:
+// "Menu", "Submenu", "MenuItem", "Check", "Icon", "Predefined"):
+//   new {kind, options?}          -> [rid, id]
+//       options: {id?, text, enabled? (true), checked? (Check, false),
+//                 accelerator?, icon? (Icon: an image rid, or {rgba, width, height}),
+//                 item? (Predefined: "Separator" | "Copy" | "Cut" | "Paste" |
+//                        "SelectAll" | "Undo" | "Redo" | "Minimize" | "Maximize" |
+//                        "Fullscreen" | "Hide" | "CloseWindow" | "Quit" |
+//                        {"About": {name?, version?, ...} | null}),
+//                 items? (Menu, Submenu: entries as for append)}
+//       A missing id is the rid's decimal text. text is required for
+//       Submenu, MenuItem, Check and Icon; a Predefined item has a default.
+//   append / prepend {rid, kind, items}     -> null
+//   insert {rid, kind, items, position}     -> null
+//       items: one entry or a list; an entry is an rid, an [rid, kind] pair
+//       or {kind, options} (made on the spot). A Menu cannot be an entry;
+//       an entry that holds the menu itself is refused (no cycles).
+//   remove {rid, kind, item: entry}         -> null
+//   remove_at {rid, kind, position}         -> the removed item's [rid, kind], or null
+//   items {rid, kind}                       -> [item record]
+//   get {rid, kind, id}                     -> the item record with that id
+//                                              anywhere below, or null
+//   text / is_enabled / is_checked {rid, kind}      -> value
+//   set_text {rid, kind, text} / set_enabled {rid, kind, enabled} /
+//   set_checked {rid, kind, checked}                 -> null
+//   set_accelerator {rid, kind, accelerator: text | null} -> null
+//   set_icon {rid, kind, icon: as in new | null}     -> null
+//   popup {rid, kind, window?, at?: {x, y}}          -> null
+//   set_as_window_menu {rid, kind, window?}          -> null
+//   set_as_app_menu {rid, kind}                      -> null
+//   create_default                                   -> [rid, id]
+//   set_as_windows_menu_for_nsapp / set_as_help_menu_for_nsapp -> null (no effect here)
+// An item record: {rid, id, kind, text, enabled}, plus checked (Check),
+// accelerator (when set), item (Predefined), about (About) and items
+// (Submenu: its records). `kind` in the arguments is checked against the
+// resource when given.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/bridge/registry.hpp"
+#include "shell/bridge/resources.hpp"
+#include "shell/core/error.hpp"
+#include "shell/groups/window_values.hpp"
+
+namespace shell::groups {
+
+enum class MenuKind { menu, submenu, normal, check, icon, predefined };
+
+enum class PredefinedItem {
+  separator, copy, cut, paste, select_all, undo, redo, minimize, maximize, fullscreen, hide, close_window, quit,
+  about,
+};
+
+std::string_view menu_kind_name(MenuKind kind);
+std::optional<MenuKind> menu_kind_from_name(std::string_view name);
+std::string_view predefined_name(PredefinedItem item);
+std::optional<PredefinedItem> predefined_from_name(std::string_view name);
+// The text a predefined item shows when none is given.
+std::string predefined_default_text(PredefinedItem item, std::string_view app_name);
+
+struct AboutInfo {
+  std::optional<std::string> name;
+  std::optional<std::string> version;
+  std::optional<std::string> short_version;
+  std::vector<std::string> authors;
+  std::optional<std::string> comments;
+  std::optional<std::string> copyright;
+  std::optional<std::string> license;
+  std::optional<std::string> website;
+  std::optional<std::string> website_label;
+  std::optional<std::string> credits;
+};
+
+nlohmann::json about_json(AboutInfo const& about);
+
+struct MenuIcon {
+  std::optional<std::uint64_t> image;  // an image rid
+  std::vector<std::uint8_t> rgba;      // or pixels
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+class MenuNode : public bridge::Resource {
+ public:
+  static constexpr std::string_view resource_kind = "menu";
+  std::string_view kind() const override { return resource_kind; }
+
+  MenuKind node_kind = MenuKind::normal;
+  std::uint64_t rid = 0;
+  std::string owner;  // the web view whose page made it; activations go there
+  std::string id;
+  std::string text;
+  bool enabled = true;
+  bool checked = false;
+  std::optional<std::string> accelerator;      // as given
+  std::optional<std::string> gtk_accelerator;  // in GTK's form
+  std::optional<MenuIcon> icon;
+  std::optional<PredefinedItem> predefined;
+  std::optional<AboutInfo> about;
+  std::vector<std::shared_ptr<MenuNode>> children;  // Menu and Submenu
+
+  bool is_container() const { return node_kind == MenuKind::menu || node_kind == MenuKind::submenu; }
+  // Whether `node` is this one or lies anywhere below it.
+  bool holds(MenuNode const& node) const;
+  // Depth-first, in order: the first item below with that id.
+  std::shared_ptr<MenuNode> find_id(std::string_view wanted) const;
+};
+
+// Where children go in a container.
+Result<void> insert_children(MenuNode& container, std::vector<std::shared_ptr<MenuNode>> items, std::size_t position);
+
+nlohmann::json menu_record(MenuNode const& node);
+
+// The toolkit half.
+class MenuPlatform {
+ public:
+  virtual ~MenuPlatform() = default;
+  // The model changed below `node`: refresh what shows it.
+  virtual void changed(MenuNode const& node) = 0;
+  virtual Result<void> popup(std::shared_ptr<MenuNode> menu, std::string const& window_label,
+                             std::optional<Point> at) = 0;
+  virtual Result<void> set_window_menu(std::shared_ptr<MenuNode> menu, std::string const& window_label) = 0;
+  virtual Result<void> set_app_menu(std::shared_ptr<MenuNode> menu) = 0;
+  // An image resource's pixels, for an icon given by rid.
+  virtual Result<void> check_image(std::string_view webview_label, std::uint64_t rid) = 0;
+};
+
+struct DefaultMenuInfo {
+  std::string name;     // package description name
+  std::string version;  // its version text
+  std::optional<std::string> publisher;
+  std::optional<std::string> copyright;
+};
+
+// The about information of the default menu's about item.
+AboutInfo default_about(DefaultMenuInfo const& info);
+
+// The handlers share the platform; it lives as long as the longest of them.
+void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform, DefaultMenuInfo info);
+
+}  // namespace shell::groups

@@ -1,0 +1,312 @@
+// The window and webview command groups: answers read from GTK and GDK, in
+// physical pixels (logical pixels times the window's scale factor), for the
+// calling window unless `label` names another.
+//
+// GTK does not answer maximized, fullscreen and minimized state until a
+// window manager confirms a request, and not at all without one; the window's
+// state record keeps what was last requested and takes what the window
+// manager reports in state events. Always-on-top is kept as set.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/groups/window_values.hpp"
+#include "shell/gtk/app_internal.hpp"
+#include "shell/gtk/window_state.hpp"
+
+namespace shell {
+namespace {
+
+using nlohmann::json;
+using bridge::CallContext;
+
+constexpr char state_key[] = "orv-window-state";
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* state = static_cast<WindowState*>(data);
+  auto changed = event->changed_mask;
+  auto now = event->new_window_state;
+  if (changed & GDK_WINDOW_STATE_MAXIMIZED) state->maximized = (now & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  if (changed & GDK_WINDOW_STATE_FULLSCREEN) state->fullscreen = (now & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  if (changed & GDK_WINDOW_STATE_ICONIFIED) state->minimized = (now & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  if (changed & GDK_WINDOW_STATE_ABOVE) state->always_on_top = (now & GDK_WINDOW_STATE_ABOVE) != 0;
+  return FALSE;
+}
+
+void free_state(gpointer data) { delete static_cast<WindowState*>(data); }
+
+std::unexpected<Error> window_not_found(std::string_view label) {
+  return fail("Window", "window " + std::string(label) + " not found");
+}
+
+std::unexpected<Error> webview_not_found(std::string_view label) {
+  return fail("Webview", "webview " + std::string(label) + " not found");
+}
+
+struct Target {
+  WebWindow* window;
+  GtkWindow* gtk;
+  WindowState* state;
+  int scale;
+};
+
+Result<Target> target_window(App& app, CallContext const& call, std::string_view command) {
+  auto label = groups::target_label(call.args, command, call.window_label);
+  if (!label) return std::unexpected(label.error());
+  WebWindow* w = app.find_window(*label);
+  if (w == nullptr || w->window == nullptr) return window_not_found(*label);
+  auto* state = window_state(*w);
+  if (state == nullptr) return window_not_found(*label);
+  return Target{w, GTK_WINDOW(w->window), state, gtk_widget_get_scale_factor(w->window)};
+}
+
+Result<WebWindow*> target_webview(App& app, CallContext const& call, std::string_view command) {
+  auto label = groups::target_label(call.args, command, call.webview_label);
+  if (!label) return std::unexpected(label.error());
+  WebWindow* w = app.find_window(*label);
+  if (w == nullptr || w->view == nullptr) return webview_not_found(*label);
+  return w;
+}
+
+groups::MonitorInfo monitor_info(GdkMonitor* monitor) {
+  groups::MonitorInfo info;
+  if (char const* model = gdk_monitor_get_model(monitor)) info.name = model;
+  GdkRectangle g{};
+  gdk_monitor_get_geometry(monitor, &g);
+  info.geometry = {g.x, g.y, g.width, g.height};
+  GdkRectangle a{};
+  gdk_monitor_get_workarea(monitor, &a);
+  info.workarea = {a.x, a.y, a.width, a.height};
+  info.scale = gdk_monitor_get_scale_factor(monitor);
+  return info;
+}
+
+json monitor_or_null(GdkMonitor* monitor) {
+  if (monitor == nullptr) return json(nullptr);
+  return groups::monitor_json(monitor_info(monitor));
+}
+
+std::vector<groups::MonitorInfo> all_monitors(GdkDisplay* display) {
+  std::vector<groups::MonitorInfo> out;
+  int n = gdk_display_get_n_monitors(display);
+  for (int i = 0; i < n; ++i) {
+    if (GdkMonitor* m = gdk_display_get_monitor(display, i)) out.push_back(monitor_info(m));
+  }
+  return out;
+}
+
+GdkDisplay* display_of(Target const& t) { return gtk_widget_get_display(t.window->window); }
+
+// The frame rectangle in logical root coordinates; the window's own
+// position and size until it is realized.
+GdkRectangle frame_of(Target const& t) {
+  GdkRectangle r{};
+  if (GdkWindow* gdk = gtk_widget_get_window(t.window->window)) {
+    gdk_window_get_frame_extents(gdk, &r);
+  } else {
+    gtk_window_get_position(t.gtk, &r.x, &r.y);
+    gtk_window_get_size(t.gtk, &r.width, &r.height);
+  }
+  return r;
+}
+
+void set_maximized(Target const& t, bool on) {
+  t.state->maximized = on;
+  if (on) {
+    gtk_window_maximize(t.gtk);
+  } else {
+    gtk_window_unmaximize(t.gtk);
+  }
+}
+
+using WindowQuery = json (*)(Target const&);
+
+void add_window_query(bridge::CommandGroup& group, App& app, std::string name, WindowQuery query) {
+  group.add(name, [&app, name, query](CallContext& call) -> Result<json> {
+    auto t = target_window(app, call, name);
+    if (!t) return std::unexpected(t.error());
+    return query(*t);
+  });
+}
+
+void add_window_commands(bridge::CommandGroup& group, App& app) {
+  group.add("get_all_windows", [&app](CallContext&) -> Result<json> {
+    json labels = json::array();
+    for (auto const& w : app.windows()) {
+      if (w->window != nullptr) labels.push_back(w->label);
+    }
+    return labels;
+  });
+  add_window_query(group, app, "scale_factor", [](Target const& t) -> json { return t.scale; });
+  add_window_query(group, app, "inner_position", [](Target const& t) -> json {
+    int x = 0;
+    int y = 0;
+    if (GdkWindow* gdk = gtk_widget_get_window(t.window->window)) {
+      gdk_window_get_origin(gdk, &x, &y);
+    } else {
+      gtk_window_get_position(t.gtk, &x, &y);
+    }
+    return groups::physical_position(x, y, t.scale);
+  });
+  add_window_query(group, app, "outer_position", [](Target const& t) -> json {
+    GdkRectangle r = frame_of(t);
+    return groups::physical_position(r.x, r.y, t.scale);
+  });
+  add_window_query(group, app, "inner_size", [](Target const& t) -> json {
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(t.gtk, &width, &height);
+    return groups::physical_size(width, height, t.scale);
+  });
+  add_window_query(group, app, "outer_size", [](Target const& t) -> json {
+    GdkRectangle r = frame_of(t);
+    return groups::physical_size(r.width, r.height, t.scale);
+  });
+  add_window_query(group, app, "is_fullscreen", [](Target const& t) -> json { return t.state->fullscreen; });
+  add_window_query(group, app, "is_minimized", [](Target const& t) -> json { return t.state->minimized; });
+  add_window_query(group, app, "is_maximized", [](Target const& t) -> json { return t.state->maximized; });
+  add_window_query(group, app, "is_focused",
+                   [](Target const& t) -> json { return gtk_window_is_active(t.gtk) != FALSE; });
+  add_window_query(group, app, "is_decorated",
+                   [](Target const& t) -> json { return gtk_window_get_decorated(t.gtk) != FALSE; });
+  add_window_query(group, app, "is_resizable",
+                   [](Target const& t) -> json { return gtk_window_get_resizable(t.gtk) != FALSE; });
+  add_window_query(group, app, "is_maximizable", [](Target const& t) -> json { return t.state->maximizable; });
+  add_window_query(group, app, "is_minimizable", [](Target const& t) -> json { return t.state->minimizable; });
+  add_window_query(group, app, "is_closable",
+                   [](Target const& t) -> json { return gtk_window_get_deletable(t.gtk) != FALSE; });
+  add_window_query(group, app, "is_visible",
+                   [](Target const& t) -> json { return gtk_widget_get_visible(t.window->window) != FALSE; });
+  add_window_query(group, app, "is_enabled",
+                   [](Target const& t) -> json { return gtk_widget_is_sensitive(t.window->window) != FALSE; });
+  add_window_query(group, app, "title", [](Target const& t) -> json {
+    char const* title = gtk_window_get_title(t.gtk);
+    return std::string(title != nullptr ? title : "");
+  });
+  add_window_query(group, app, "is_always_on_top", [](Target const& t) -> json { return t.state->always_on_top; });
+  add_window_query(group, app, "current_monitor", [](Target const& t) -> json {
+    GdkWindow* gdk = gtk_widget_get_window(t.window->window);
+    if (gdk == nullptr) return json(nullptr);
+    return monitor_or_null(gdk_display_get_monitor_at_window(display_of(t), gdk));
+  });
+  add_window_query(group, app, "primary_monitor", [](Target const& t) -> json {
+    return monitor_or_null(gdk_display_get_primary_monitor(display_of(t)));
+  });
+  add_window_query(group, app, "available_monitors", [](Target const& t) -> json {
+    json list = json::array();
+    for (auto const& m : all_monitors(display_of(t))) list.push_back(groups::monitor_json(m));
+    return list;
+  });
+  add_window_query(group, app, "cursor_position", [](Target const& t) -> json {
+    GdkSeat* seat = gdk_display_get_default_seat(display_of(t));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    int x = 0;
+    int y = 0;
+    if (pointer != nullptr) gdk_device_get_position(pointer, nullptr, &x, &y);
+    return groups::physical_position(x, y, t.scale);
+  });
+  add_window_query(group, app, "theme", [](Target const& t) -> json {
+    gboolean prefer_dark = FALSE;
+    char* theme = nullptr;
+    g_object_get(gtk_widget_get_settings(t.window->window), "gtk-application-prefer-dark-theme", &prefer_dark,
+                 "gtk-theme-name", &theme, nullptr);
+    std::string name = theme != nullptr ? theme : "";
+    g_free(theme);
+    return std::string(groups::theme_name(prefer_dark != FALSE, name));
+  });
+  group.add("monitor_from_point", [&app](CallContext& call) -> Result<json> {
+    auto t = target_window(app, call, "monitor_from_point");
+    if (!t) return std::unexpected(t.error());
+    auto point = groups::point_arg(call.args, "monitor_from_point");
+    if (!point) return std::unexpected(point.error());
+    auto monitors = all_monitors(display_of(*t));
+    auto index = groups::monitor_at_physical_point(monitors, *point);
+    if (!index) return json(nullptr);
+    return groups::monitor_json(monitors[*index]);
+  });
+  // The drag-region script's double click: a window that may not be resized
+  // or maximized stays as it is.
+  add_window_query(group, app, "internal_toggle_maximize", [](Target const& t) -> json {
+    if (gtk_window_get_resizable(t.gtk) != FALSE && t.state->maximizable) set_maximized(t, !t.state->maximized);
+    return json(nullptr);
+  });
+}
+
+void add_webview_commands(bridge::CommandGroup& group, App& app) {
+  group.add("get_all_webviews", [&app](CallContext&) -> Result<json> {
+    json list = json::array();
+    for (auto const& w : app.windows()) {
+      if (w->view != nullptr) list.push_back({{"label", w->label}, {"windowLabel", w->label}});
+    }
+    return list;
+  });
+  group.add("webview_position", [&app](CallContext& call) -> Result<json> {
+    auto w = target_webview(app, call, "webview_position");
+    if (!w) return std::unexpected(w.error());
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET((*w)->view), (*w)->window, 0, 0, &x, &y);
+    return groups::physical_position(x, y, gtk_widget_get_scale_factor((*w)->window));
+  });
+  group.add("webview_size", [&app](CallContext& call) -> Result<json> {
+    auto w = target_webview(app, call, "webview_size");
+    if (!w) return std::unexpected(w.error());
+    GtkWidget* view = GTK_WIDGET((*w)->view);
+    return groups::physical_size(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view),
+                                 gtk_widget_get_scale_factor((*w)->window));
+  });
+}
+
+}  // namespace
+
+WindowState* window_state(WebWindow const& window) {
+  if (window.window == nullptr) return nullptr;
+  return static_cast<WindowState*>(g_object_get_data(G_OBJECT(window.window), state_key));
+}
+
+void attach_window_state(WebWindow& window, WindowSettings const& settings) {
+  auto* state = new WindowState{};
+  state->maximizable = settings.maximizable;
+  state->minimizable = settings.minimizable;
+  state->always_on_top = settings.always_on_top;
+  state->maximized = settings.maximized;
+  state->fullscreen = settings.fullscreen;
+  g_object_set_data_full(G_OBJECT(window.window), state_key, state, free_state);
+  g_signal_connect(window.window, "window-state-event", G_CALLBACK(on_window_state), state);
+}
+
+void toggle_maximize(WebWindow& window) {
+  WindowState* state = window_state(window);
+  if (state == nullptr) return;
+  GtkWindow* gtk = GTK_WINDOW(window.window);
+  if (gtk_window_get_resizable(gtk) == FALSE || !state->maximizable) return;
+  set_maximized(Target{&window, gtk, state, 1}, !state->maximized);
+}
+
+void toggle_fullscreen(WebWindow& window) {
+  WindowState* state = window_state(window);
+  if (state == nullptr) return;
+  state->fullscreen = !state->fullscreen;
+  if (state->fullscreen) {
+    gtk_window_fullscreen(GTK_WINDOW(window.window));
+  } else {
+    gtk_window_unfullscreen(GTK_WINDOW(window.window));
+  }
+}
+
+void minimize(WebWindow& window) {
+  WindowState* state = window_state(window);
+  if (state == nullptr) return;
+  state->minimized = true;
+  gtk_window_iconify(GTK_WINDOW(window.window));
+}
+
+void register_window_commands(App& app) {
+  auto& registry = app.bridge().registry();
+  if (auto* window = registry.find("window")) add_window_commands(*window, app);
+  if (auto* webview = registry.find("webview")) add_webview_commands(*webview, app);
+}
+
+}  // namespace shell
