@@ -10,6 +10,7 @@ Every process this script starts is stopped by its own handle; nothing else.
 import argparse
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -296,6 +297,8 @@ def main():
     parser.add_argument("--cert-dir")
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--artifacts", default=".")
+    # A stop request unwinds, so that the app started here is stopped too.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     opts = parser.parse_args()
     os.makedirs(opts.artifacts, exist_ok=True)
     try:
