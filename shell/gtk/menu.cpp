@@ -256,17 +256,27 @@ class GtkMenus final : public groups::MenuPlatform {
     g_object_set_data_full(G_OBJECT(w->window), popup_key, popup_menu, free_popup);
     GdkRectangle rect{0, 0, 1, 1};
     int scale = gtk_widget_get_scale_factor(w->window);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w->window));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (at) {
       rect.x = static_cast<int>(at->x / scale);
       rect.y = static_cast<int>(at->y / scale);
-    } else {
-      GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w->window));
-      if (GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr) {
-        gdk_window_get_device_position(gdk, pointer, &rect.x, &rect.y, nullptr);
-      }
+    } else if (pointer != nullptr) {
+      gdk_window_get_device_position(gdk, pointer, &rect.x, &rect.y, nullptr);
+    }
+    // A call from a page comes with no input event of GTK's own, which the
+    // menu wants for its grab: give it a press of the pointer, now.
+    GdkEvent* trigger = gtk_get_current_event();
+    if (trigger == nullptr) {
+      trigger = gdk_event_new(GDK_BUTTON_PRESS);
+      trigger->button.window = GDK_WINDOW(g_object_ref(gdk));
+      trigger->button.time = GDK_CURRENT_TIME;
+      trigger->button.button = GDK_BUTTON_SECONDARY;
+      if (pointer != nullptr) gdk_event_set_device(trigger, pointer);
     }
     gtk_menu_popup_at_rect(GTK_MENU(popup_menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                           nullptr);
+                           trigger);
+    gdk_event_free(trigger);
     return {};
   }
 
