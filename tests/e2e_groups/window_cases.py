@@ -6,6 +6,9 @@ maximized. Without a window manager the window has no frame, so its outer
 and inner geometry agree.
 """
 
+import subprocess
+import time
+
 from e2e import check, compare  # noqa: E402
 
 SIZE = {"width": 1440, "height": 900}
@@ -22,7 +25,9 @@ def _check_monitor(value, where):
           "%s: %r" % (where, value))
 
 
-def cases(run_pages, invalid):
+def cases(g):
+    """The cases, given the runner module (groups_e2e)."""
+    run_pages, invalid = g.run_pages, g.invalid
     def case_window(opts):
         (r,) = run_pages(opts, "window")
         compare(r, {
@@ -145,4 +150,26 @@ def cases(run_pages, invalid):
         check(r["popup at"]["ok"], "popup at: %r" % r["popup at"])
         check(file_menu != menu, "rids")
 
-    return {"window": case_window, "webview": case_webview, "menu": case_menu}
+    def case_menu_keys(opts):
+        """The menu bar's accelerators, typed on the X server's keyboard once
+        the page has set the bar up."""
+        cert, key = g.make_certificate(opts.cert_dir)
+        with g.FixtureServer(cert, key, opts.port) as server:
+            server.pages["/admin"] = g.page("menu_keys", {"report": "/report", "next": None})
+            with g.App(opts.app, opts.artifacts, opts.artifacts) as app:
+                deadline = time.monotonic() + g.DEADLINE_S
+                ready = server.wait_for_post("/ready", deadline, app.running)
+                check(ready is not None, "the page never got ready; app stderr:\n" + app.stderr())
+                # The disabled item's keys first: its event must never come.
+                for combo in ("Control_L+o", "Control_L+s", "Control_L+Shift_L+w"):
+                    done = subprocess.run([opts.x_keys, combo], capture_output=True, text=True)
+                    check(done.returncode == 0, "x_keys %s: %s" % (combo, done.stderr))
+                got = server.wait_for_post("/report", deadline, app.running)
+                check(got is not None, "no report from the page; app stderr:\n" + app.stderr())
+        compare(got[1]["results"], {
+            "set_as_window_menu": (True, None),
+            "events": (True, [{"id": "save"}, {"id": "wrap"}]),
+            "wrap checked": (True, True),
+        }, "menu keys page")
+
+    return {"window": case_window, "webview": case_webview, "menu": case_menu, "menu_keys": case_menu_keys}

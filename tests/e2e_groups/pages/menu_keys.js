@@ -1,0 +1,29 @@
+// Items of a menu bar activated from the keyboard: each activation reaches
+// this page as a menu event with the item's id; a Check item has changed
+// state by then. The test types the keys once the page says it is ready.
+run(async () => {
+  const M = "plugin:menu|";
+  const got = [];
+  const waiters = [];
+  const handler = window.__SHELL__.callback(event => {
+    got.push(event.payload);
+    for (const w of waiters.splice(0)) w();
+  });
+  await call("listen", "plugin:event|listen", {event: "orv://menu-event", handler});
+  const save = (await call("new save", M + "new",
+      {kind: "MenuItem", options: {id: "save", text: "Save", accelerator: "CmdOrCtrl+S"}}))[0];
+  const wrap = (await call("new wrap", M + "new",
+      {kind: "Check", options: {id: "wrap", text: "Wrap", accelerator: "Ctrl+Shift+W"}}))[0];
+  const off = (await call("new off", M + "new",
+      {kind: "MenuItem", options: {id: "off", text: "Off", enabled: false, accelerator: "Ctrl+O"}}))[0];
+  const file = (await call("new file", M + "new", {kind: "Submenu", options: {text: "File", items: [save, wrap, off]}}))[0];
+  const bar = (await call("new bar", M + "new", {kind: "Menu", options: {items: [file]}}))[0];
+  await call("set_as_window_menu", M + "set_as_window_menu", {rid: bar});
+  await fetch("/ready", {method: "POST", body: "{}"});
+  const deadline = Date.now() + 30000;
+  while (got.length < 2 && Date.now() < deadline) {
+    await Promise.race([new Promise(r => waiters.push(r)), new Promise(r => setTimeout(r, 500))]);
+  }
+  note("events", got);
+  await call("wrap checked", M + "is_checked", {rid: wrap, kind: "Check"});
+});
