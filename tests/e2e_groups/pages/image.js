@@ -1,0 +1,28 @@
+run(async () => {
+  const I = "plugin:image|";
+  const pixels = [255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12];
+  const rid = await call("new", I + "new", {rgba: pixels, width: 3, height: 2});
+  await call("rgba", I + "rgba", {rid});
+  await call("size", I + "size", {rid});
+  const b64 = btoa(String.fromCharCode(...pixels.slice(0, 8)));
+  const rid64 = await call("new base64", I + "new", {rgba: b64, width: 2, height: 1});
+  await call("rgba base64", I + "rgba", {rid: rid64});
+  await call("new wrong length", I + "new", {rgba: pixels.slice(1), width: 3, height: 2});
+  await call("new zero size", I + "new", {rgba: [], width: 0, height: 0});
+  await call("new bad byte", I + "new", {rgba: [256, 0, 0, 0], width: 1, height: 1});
+  await call("new huge", I + "new", {rgba: [], width: 100000, height: 100000});
+  const png = await call("from_bytes", I + "from_bytes", {bytes: FIXTURE.png_bytes});
+  await call("from_bytes size", I + "size", {rid: png});
+  await call("from_bytes rgba", I + "rgba", {rid: png});
+  await call("from_bytes garbage", I + "from_bytes", {bytes: [1, 2, 3, 4]});
+  await call("from_bytes truncated", I + "from_bytes", {bytes: FIXTURE.png_bytes.slice(0, 40)});
+  const file = await call("from_path", I + "from_path", {path: FIXTURE.png_path});
+  await call("from_path size", I + "size", {rid: file});
+  await call("from_path missing", I + "from_path", {path: FIXTURE.png_path + ".missing"});
+  await call("from_path folder", I + "from_path", {path: "/"});
+  await call("close", "plugin:resources|close", {rid});
+  await call("use after close", I + "size", {rid});
+  await call("close again", "plugin:resources|close", {rid});
+  await call("bad rid", I + "rgba", {rid: "x"});
+  sessionStorage.setItem("rid", String(file));
+});

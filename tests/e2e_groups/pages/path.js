@@ -1,0 +1,22 @@
+run(async () => {
+  const P = "plugin:path|";
+  await call("normalize", P + "normalize", {path: "/a//b/./c/../d/"});
+  await call("normalize empty", P + "normalize", {path: ""});
+  await call("join", P + "join", {paths: ["a", "", "b/", "../c"]});
+  await call("dirname", P + "dirname", {path: "/a/b/"});
+  await call("extname", P + "extname", {path: "x/a.b.c"});
+  await call("extname hidden", P + "extname", {path: ".hidden"});
+  await call("basename", P + "basename", {path: "/a/file.txt", ext: ".txt"});
+  await call("is_absolute", P + "is_absolute", {path: "/x"});
+  await call("resolve", P + "resolve", {paths: ["a", "/b", "c/.."]});
+  await call("resolve relative", P + "resolve", {paths: ["x"]});
+  await call("home", P + "resolve_directory", {directory: "Home"});
+  await call("app config", P + "resolve_directory", {directory: 1, path: "settings.json"});
+  await call("app cache below", P + "resolve_directory", {directory: "AppCache", path: "/etc/passwd"});
+  await call("temp", P + "resolve_directory", {directory: 21});
+  await call("bad directory", P + "resolve_directory", {directory: "Nowhere"});
+  await call("bad directory number", P + "resolve_directory", {directory: 0});
+  await call("missing path", P + "normalize", {});
+  await call("wrong type", P + "join", {paths: "a/b"});
+  await call("wrong element", P + "resolve", {paths: ["a", 3]});
+});
