@@ -89,11 +89,11 @@ Result<std::optional<MenuIcon>> icon_arg(json const& object, std::string_view co
   if (value == nullptr) return std::optional<MenuIcon>{};
   MenuIcon icon;
   if (value->is_number_unsigned()) {
-    icon.image = value->get<std::uint64_t>();
-    if (auto checked = platform.check_image(call.webview_label, *icon.image); !checked) {
-      return std::unexpected(checked.error());
-    }
-    return std::optional<MenuIcon>{std::move(icon)};
+    auto rid = value->get<std::uint64_t>();
+    auto from_image = platform.image_icon(call.webview_label, rid);
+    if (!from_image) return std::unexpected(from_image.error());
+    from_image->image = rid;
+    return std::optional<MenuIcon>{std::move(*from_image)};
   }
   char const* expected = "an image rid or {rgba, width, height}";
   if (!value->is_object()) return invalid_arg(command, field, expected);
@@ -408,6 +408,9 @@ json menu_record(MenuNode const& node) {
                  {"text", node.text}, {"enabled", node.enabled}};
   if (node.node_kind == MenuKind::check) record["checked"] = node.checked;
   if (node.accelerator) record["accelerator"] = *node.accelerator;
+  if (node.node_kind == MenuKind::icon) {
+    record["icon"] = node.icon ? json{{"width", node.icon->width}, {"height", node.icon->height}} : json(nullptr);
+  }
   if (node.predefined) record["item"] = predefined_name(*node.predefined);
   if (node.about) record["about"] = about_json(*node.about);
   return record;

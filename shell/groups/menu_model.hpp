@@ -9,7 +9,8 @@
 // "Menu", "Submenu", "MenuItem", "Check", "Icon", "Predefined"):
 //   new {kind, options?}          -> [rid, id]
 //       options: {id?, text, enabled? (true), checked? (Check, false),
-//                 accelerator?, icon? (Icon: an image rid, or {rgba, width, height}),
+//                 accelerator?, icon? (Icon: an image rid, or {rgba, width, height}
+//                                      with at most 256 pixels a side),
 //                 item? (Predefined: "Separator" | "Copy" | "Cut" | "Paste" |
 //                        "SelectAll" | "Undo" | "Redo" | "Minimize" | "Maximize" |
 //                        "Fullscreen" | "Hide" | "CloseWindow" | "Quit" |
@@ -38,8 +39,8 @@
 //   create_default                                   -> [rid, id]
 //   set_as_windows_menu_for_nsapp / set_as_help_menu_for_nsapp -> null (no effect here)
 // An item record: {rid, id, kind, text, enabled}, plus checked (Check),
-// accelerator (when set), item (Predefined), about (About) and items
-// (Submenu: its records). `kind` in the arguments is checked against the
+// accelerator (when set), icon (Icon: {width, height} or null), item
+// (Predefined) and about (About). `kind` in the arguments is checked against the
 // resource when given.
 
 #include <cstdint>
@@ -135,8 +136,9 @@ class MenuPlatform {
                              std::optional<Point> at) = 0;
   virtual Result<void> set_window_menu(std::shared_ptr<MenuNode> menu, std::string const& window_label) = 0;
   virtual Result<void> set_app_menu(std::shared_ptr<MenuNode> menu) = 0;
-  // An image resource's pixels, for an icon given by rid.
-  virtual Result<void> check_image(std::string_view webview_label, std::uint64_t rid) = 0;
+  // An icon from an image resource of the web view: its pixels, copied (at
+  // most menu-icon size), so that closing the image leaves the icon.
+  virtual Result<MenuIcon> image_icon(std::string_view webview_label, std::uint64_t rid) = 0;
 };
 
 struct DefaultMenuInfo {

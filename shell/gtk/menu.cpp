@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/groups/image.hpp"
 #include "shell/groups/menu_model.hpp"
 #include "shell/gtk/app_internal.hpp"
 #include "shell/gtk/events.hpp"
@@ -36,6 +37,7 @@ constexpr char menu_event[] = "orv://menu-event";
 // Widgets made for one menu at most: items shared between submenus could
 // otherwise multiply without bound.
 constexpr int widget_budget = 4096;
+constexpr int icon_side = 16;
 
 struct WindowMenu {
   std::shared_ptr<MenuNode> menu;
@@ -138,7 +140,7 @@ GdkPixbuf* icon_pixbuf(groups::MenuIcon const& icon) {
   GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                               static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
   g_bytes_unref(bytes);
-  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, 16, 16, GDK_INTERP_BILINEAR);
+  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, icon_side, icon_side, GDK_INTERP_BILINEAR);
   g_object_unref(full);
   return scaled;
 }
@@ -301,11 +303,28 @@ class GtkMenus final : public groups::MenuPlatform {
     return {};
   }
 
-  Result<void> check_image(std::string_view webview_label, std::uint64_t rid) override {
-    auto found = app_.bridge().state().resources.find(webview_label, rid);
-    if (!found) return std::unexpected(found.error());
-    if ((*found)->kind() != "image") return fail("Resource", "resource " + std::to_string(rid) + " is not an image");
-    return {};
+  Result<groups::MenuIcon> image_icon(std::string_view webview_label, std::uint64_t rid) override {
+    auto image = app_.bridge().state().resources.get<groups::Image>(webview_label, rid);
+    if (!image) return std::unexpected(image.error());
+    auto const& img = **image;
+    // The image's own bytes, borrowed while it is scaled down to icon size.
+    GdkPixbuf* full = gdk_pixbuf_new_from_data(img.rgba().data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               static_cast<int>(img.width()), static_cast<int>(img.height()),
+                                               static_cast<int>(img.width() * 4), nullptr, nullptr);
+    GdkPixbuf* small = gdk_pixbuf_scale_simple(full, icon_side, icon_side, GDK_INTERP_BILINEAR);
+    g_object_unref(full);
+    if (small == nullptr) return fail("Menu", "cannot scale image " + std::to_string(rid) + " to an icon");
+    groups::MenuIcon icon;
+    icon.width = icon_side;
+    icon.height = icon_side;
+    int stride = gdk_pixbuf_get_rowstride(small);
+    guint8 const* pixels = gdk_pixbuf_read_pixels(small);
+    for (int y = 0; y < icon_side; ++y) {
+      guint8 const* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+      icon.rgba.insert(icon.rgba.end(), row, row + icon_side * 4);
+    }
+    g_object_unref(small);
+    return icon;
   }
 
  private:

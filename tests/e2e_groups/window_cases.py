@@ -125,6 +125,10 @@ def cases(g):
             "wrong kind": (False, "resource %d is a MenuItem, not a menu or submenu" % item),
             "unknown kind": (False, invalid("kind", "new", "Menu, Submenu, MenuItem, Check, Icon or Predefined")),
             "macOS only": (True, None),
+            "close image": (True, None),
+            "icon items": (True, [{"rid": r["new icon"]["value"][0], "id": "pic", "kind": "Icon", "text": "Picture",
+                                   "enabled": True, "icon": {"width": 16, "height": 16}}]),
+            "icon from closed image": (False, "resource %d not found" % r["image"]["value"]),
             # The about item of the default menu: the package's name and
             # version; no publisher or copyright is configured.
             "about": (True, {"text": "About Quelvane Orv", "about": {
@@ -164,12 +168,19 @@ def cases(g):
                 for combo in ("Control_L+o", "Control_L+s", "Control_L+Shift_L+w"):
                     done = subprocess.run([opts.x_keys, combo], capture_output=True, text=True)
                     check(done.returncode == 0, "x_keys %s: %s" % (combo, done.stderr))
+                ready = server.wait_for_post("/ready-popup", deadline, app.running)
+                check(ready is not None, "the pop-up never got ready; app stderr:\n" + app.stderr())
+                for combo in ("Down", "Return"):
+                    done = subprocess.run([opts.x_keys, combo], capture_output=True, text=True)
+                    check(done.returncode == 0, "x_keys %s: %s" % (combo, done.stderr))
                 got = server.wait_for_post("/report", deadline, app.running)
                 check(got is not None, "no report from the page; app stderr:\n" + app.stderr())
         compare(got[1]["results"], {
             "set_as_window_menu": (True, None),
             "events": (True, [{"id": "save"}, {"id": "wrap"}]),
             "wrap checked": (True, True),
+            "popup": (True, None),
+            "popup events": (True, [{"id": "pick"}]),
         }, "menu keys page")
 
     return {"window": case_window, "webview": case_webview, "menu": case_menu, "menu_keys": case_menu_keys}

@@ -26,8 +26,9 @@ class FakePlatform : public MenuPlatform {
     return {};
   }
   Result<void> set_app_menu(std::shared_ptr<MenuNode> menu) override { return set_window_menu(menu, "main"); }
-  Result<void> check_image(std::string_view, std::uint64_t rid) override {
-    return fail("Resource", "resource " + std::to_string(rid) + " not found");
+  Result<MenuIcon> image_icon(std::string_view, std::uint64_t rid) override {
+    if (rid != 5000) return fail("Resource", "resource " + std::to_string(rid) + " not found");
+    return MenuIcon{std::nullopt, std::vector<std::uint8_t>(16 * 16 * 4, 7), 16, 16};
   }
   std::vector<std::uint64_t> changes, shown, bars;
 };
@@ -167,6 +168,22 @@ TEST_F(MenuModel, RefusedShapes) {
   EXPECT_EQ(ok("get", {{"rid", menu}, {"id", "none"}}), nullptr);
   ok("append", {{"rid", menu}, {"items", item}});
   EXPECT_EQ(ok("items", {{"rid", menu}})[0]["accelerator"], "Alt+X");
+}
+
+TEST_F(MenuModel, IconsFromPixelsOrImages) {
+  json pixels = {{"rgba", std::vector<int>(2 * 3 * 4, 255)}, {"width", 2}, {"height", 3}};
+  auto icon = make("Icon", {{"text", "i"}, {"icon", pixels}});
+  auto menu = make("Menu", json::object());
+  ok("append", {{"rid", menu}, {"items", icon}});
+  auto record = [&] { return ok("items", {{"rid", menu}})[0]["icon"]; };
+  EXPECT_EQ(record(), (json{{"width", 2}, {"height", 3}}));
+  ok("set_icon", {{"rid", icon}, {"icon", 5000}});
+  EXPECT_EQ(record(), (json{{"width", 16}, {"height", 16}}));
+  ok("set_icon", {{"rid", icon}, {"icon", nullptr}});
+  EXPECT_TRUE(record().is_null());
+  EXPECT_EQ(error("set_icon", {{"rid", icon}, {"icon", 5001}}), "resource 5001 not found");
+  EXPECT_EQ(error("set_icon", {{"rid", icon}, {"icon", {{"rgba", json::array()}, {"width", 300}, {"height", 1}}}}),
+            "invalid args `icon` for command `set_icon`: expected an icon of 1 to 256 pixels a side");
 }
 
 TEST_F(MenuModel, ResourcesBelongToTheirWebViewAndCloseForGood) {

@@ -24,6 +24,14 @@ run(async () => {
   await call("unknown kind", M + "new", {kind: "Tray", options: {}});
   await call("macOS only", M + "set_as_windows_menu_for_nsapp", {rid: menu});
 
+  // An icon from an image resource keeps its own copy of the pixels.
+  const image = await call("image", "plugin:image|new", {rgba: Array(4 * 4 * 4).fill(200), width: 4, height: 4});
+  const pic = (await call("new icon", M + "new", {kind: "Icon", options: {id: "pic", text: "Picture", icon: image}}))[0];
+  const pics = (await call("new icon menu", M + "new", {kind: "Menu", options: {items: [pic]}}))[0];
+  await call("close image", "plugin:resources|close", {rid: image});
+  await call("icon items", M + "items", {rid: pics});
+  await call("icon from closed image", M + "set_icon", {rid: pic, icon: image});
+
   const defaults = (await call("create_default", M + "create_default", {}))[0];
   const subs = await call("default items", M + "items", {rid: defaults, kind: "Menu"});
   for (const sub of subs || []) {

@@ -24,6 +24,17 @@ run(async () => {
   while (got.length < 2 && Date.now() < deadline) {
     await Promise.race([new Promise(r => waiters.push(r)), new Promise(r => setTimeout(r, 500))]);
   }
-  note("events", got);
+  note("events", got.splice(0));
   await call("wrap checked", M + "is_checked", {rid: wrap, kind: "Check"});
+
+  // A pop-up takes the keyboard: the test picks its first item.
+  const pick = (await call("new pick", M + "new", {kind: "MenuItem", options: {id: "pick", text: "Pick"}}))[0];
+  const context = (await call("new context", M + "new", {kind: "Menu", options: {items: [pick]}}))[0];
+  await call("popup", M + "popup", {rid: context, at: {x: 40, y: 60}});
+  await fetch("/ready-popup", {method: "POST", body: "{}"});
+  const until = Date.now() + 30000;
+  while (got.length < 1 && Date.now() < until) {
+    await Promise.race([new Promise(r => waiters.push(r)), new Promise(r => setTimeout(r, 500))]);
+  }
+  note("popup events", got);
 });
