@@ -34,6 +34,36 @@ bool writable(GUri* uri, GError** error) {
   return false;
 }
 
+// A NUL-terminated copy of `text` for GLib, on the stack when it is short
+// (building the context parses the frontend address twice and should not
+// allocate for it). A text with a NUL inside is refused: GLib would read only
+// the part before it.
+class CText {
+ public:
+  explicit CText(std::string_view text) : size_(text.size()) {
+    if (text.find('\0') != std::string_view::npos) {
+      valid_ = false;
+      return;
+    }
+    if (text.size() < sizeof small_) {
+      text.copy(small_, text.size());
+      small_[text.size()] = '\0';
+    } else {
+      large_.assign(text);
+    }
+  }
+  bool valid() const { return valid_; }
+  const char* c_str() const { return size_ < sizeof small_ ? small_ : large_.c_str(); }
+
+ private:
+  std::size_t size_;
+  bool valid_ = true;
+  char small_[256];
+  std::string large_;
+};
+
+std::unexpected<Error> embedded_nul() { return fail("Url", "the address contains a NUL character"); }
+
 }  // namespace
 
 int default_port(std::string_view scheme) {
@@ -45,7 +75,8 @@ int default_port(std::string_view scheme) {
 Url::Url(GUri* uri) : uri_(uri), text_(own(g_uri_to_string(uri))) {}
 
 Result<Url> Url::parse(std::string_view text) {
-  std::string owned(text);
+  CText owned(text);
+  if (!owned.valid()) return embedded_nul();
   GError* error = nullptr;
   GUri* uri = g_uri_parse(owned.c_str(), parse_flags, &error);
   if (uri == nullptr || !writable(uri, &error)) {
@@ -108,7 +139,8 @@ std::optional<std::string> Url::userinfo() const {
 }
 
 Result<Url> Url::resolve(std::string_view reference) const {
-  std::string owned(reference);
+  CText owned(reference);
+  if (!owned.valid()) return embedded_nul();
   GError* error = nullptr;
   GUri* uri = g_uri_parse_relative(uri_, owned.c_str(), parse_flags, &error);
   if (uri == nullptr || !writable(uri, &error)) {

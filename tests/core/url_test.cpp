@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 using shell::Url;
@@ -28,6 +31,22 @@ TEST(Url, RejectsMalformed) {
       EXPECT_EQ(url.error().kind, "Url");
     }
   }
+}
+
+TEST(Url, RefusesEmbeddedNul) {
+  // GLib reads up to the first NUL: "https://app.example" would be parsed
+  // from a text that goes on to name another host.
+  using namespace std::string_view_literals;
+  auto text = "https://app.example\0@other.example/admin"sv;
+  EXPECT_FALSE(Url::parse(text));
+  EXPECT_FALSE(Url::parse("https://app.example/admin")->resolve("x\0y"sv));
+}
+
+TEST(Url, ParsesLongAddresses) {
+  std::string long_path = "https://app.example/" + std::string(1000, 'a');
+  auto url = Url::parse(long_path);
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->path(), "/" + std::string(1000, 'a'));
 }
 
 TEST(Url, SameOrigin) {
