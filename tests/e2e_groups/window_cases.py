@@ -157,6 +157,11 @@ def cases(g):
     def case_menu_keys(opts):
         """The menu bar's accelerators, typed on the X server's keyboard once
         the page has set the bar up."""
+        def type_keys(*combos):
+            for combo in combos:
+                done = subprocess.run([opts.x_keys, combo], capture_output=True, text=True)
+                check(done.returncode == 0, "x_keys %s: %s" % (combo, done.stderr))
+
         cert, key = g.make_certificate(opts.cert_dir)
         with g.FixtureServer(cert, key, opts.port) as server:
             server.pages["/admin"] = g.page("menu_keys", {"report": "/report", "next": None})
@@ -165,14 +170,13 @@ def cases(g):
                 ready = server.wait_for_post("/ready", deadline, app.running)
                 check(ready is not None, "the page never got ready; app stderr:\n" + app.stderr())
                 # The disabled item's keys first: its event must never come.
-                for combo in ("Control_L+o", "Control_L+s", "Control_L+Shift_L+w"):
-                    done = subprocess.run([opts.x_keys, combo], capture_output=True, text=True)
-                    check(done.returncode == 0, "x_keys %s: %s" % (combo, done.stderr))
+                type_keys("Control_L+o", "Control_L+s", "Control_L+Shift_L+w")
                 ready = server.wait_for_post("/ready-popup", deadline, app.running)
                 check(ready is not None, "the pop-up never got ready; app stderr:\n" + app.stderr())
-                for combo in ("Down", "Return"):
-                    done = subprocess.run([opts.x_keys, combo], capture_output=True, text=True)
-                    check(done.returncode == 0, "x_keys %s: %s" % (combo, done.stderr))
+                type_keys("Down", "Return")
+                ready = server.wait_for_post("/ready-maximize", deadline, app.running)
+                check(ready is not None, "the second pop-up never got ready; app stderr:\n" + app.stderr())
+                type_keys("Down", "Return")
                 got = server.wait_for_post("/report", deadline, app.running)
                 check(got is not None, "no report from the page; app stderr:\n" + app.stderr())
         compare(got[1]["results"], {
@@ -181,6 +185,8 @@ def cases(g):
             "wrap checked": (True, True),
             "popup": (True, None),
             "popup events": (True, [{"id": "pick"}]),
+            "maximized by the menu": (True, True),
+            "events after maximize": (True, []),
         }, "menu keys page")
 
     return {"window": case_window, "webview": case_webview, "menu": case_menu, "menu_keys": case_menu_keys}

@@ -36,5 +36,19 @@ run(async () => {
   while (got.length < 1 && Date.now() < until) {
     await Promise.race([new Promise(r => waiters.push(r)), new Promise(r => setTimeout(r, 500))]);
   }
-  note("popup events", got);
+  note("popup events", got.splice(0));
+
+  // A predefined item acts on the window and tells the page nothing.
+  const maximize = (await call("new maximize", M + "new", {kind: "Predefined", options: {item: "Maximize"}}))[0];
+  const windowMenu = (await call("new window menu", M + "new", {kind: "Menu", options: {items: [maximize]}}))[0];
+  await call("popup window menu", M + "popup", {rid: windowMenu, at: {x: 40, y: 60}});
+  await fetch("/ready-maximize", {method: "POST", body: "{}"});
+  let maximized = false;
+  for (const stop = Date.now() + 30000; !maximized && Date.now() < stop;) {
+    await new Promise(r => setTimeout(r, 100));
+    maximized = await window.__SHELL__.invoke("plugin:window|is_maximized", {});
+  }
+  note("maximized by the menu", maximized);
+  // Any menu event would have come before the answer above.
+  note("events after maximize", got);
 });
