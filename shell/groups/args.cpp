@@ -32,7 +32,11 @@ Result<std::string> string_field(json const& args, std::string_view command, std
 
 Result<std::uint64_t> id_field(json const& args, std::string_view command, std::string_view field) {
   json const* value = member(args, field);
-  if (value == nullptr || !value->is_number_unsigned()) return invalid_arg(command, field, "a non-negative integer");
+  // Integers from parsed text are unsigned when non-negative; values built
+  // in code may be signed.
+  bool ok = value != nullptr && (value->is_number_unsigned() ||
+                                 (value->is_number_integer() && value->get<std::int64_t>() >= 0));
+  if (!ok) return invalid_arg(command, field, "a non-negative integer");
   return value->get<std::uint64_t>();
 }
 

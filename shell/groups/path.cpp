@@ -100,7 +100,7 @@ std::string path_basename(std::string_view path, std::optional<std::string_view>
 std::string path_extname(std::string_view path) {
   std::string name = path_basename(path);
   std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return "";
+  if (dot == std::string::npos || dot == 0 || name == "..") return "";
   return name.substr(dot);
 }
 
@@ -121,9 +121,11 @@ const BaseDirectoryName base_directory_names[23] = {
 
 Result<BaseDirectory> decode_base_directory(nlohmann::json const& value, std::string_view command) {
   constexpr std::string_view expected = "a base directory number (1 to 23) or name";
-  if (value.is_number_unsigned()) {
-    auto n = value.get<std::uint64_t>();
-    if (n >= 1 && n <= std::size(base_directory_names)) return base_directory_names[n - 1].directory;
+  if (value.is_number_integer()) {
+    auto n = value.get<std::int64_t>();
+    if (n >= 1 && n <= static_cast<std::int64_t>(std::size(base_directory_names))) {
+      return base_directory_names[static_cast<std::size_t>(n - 1)].directory;
+    }
   } else if (value.is_string()) {
     auto const& text = value.get_ref<std::string const&>();
     for (auto const& entry : base_directory_names) {

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "shell/bridge/app_state.hpp"
+#include "shell/groups/event_args.hpp"
+
+namespace shell::groups {
+namespace {
+
+using bridge::EventTarget;
+using nlohmann::json;
+
+constexpr char kTargetError[] =
+    "invalid args `target` for command `emit_to`: expected {\"kind\": \"Any\"} or {\"kind\": \"Window\" or "
+    "\"Webview\", \"label\": a string}";
+
+TEST(EventArgs, Targets) {
+  struct Case {
+    char const* json_text;
+    std::optional<EventTarget> expected;
+  } const cases[] = {
+      {R"({"kind":"Any"})", EventTarget::any()},
+      {R"({"kind":"Any","label":"ignored"})", EventTarget::any()},
+      {R"({"kind":"Window","label":"main"})", EventTarget::window("main")},
+      {R"({"kind":"Webview","label":"main"})", EventTarget::webview("main")},
+      {R"({"kind":"Window"})", std::nullopt},
+      {R"({"kind":"Window","label":""})", std::nullopt},
+      {R"({"kind":"Window","label":3})", std::nullopt},
+      {R"({"kind":"window","label":"main"})", std::nullopt},
+      {R"({"kind":"AnyLabel","label":"main"})", std::nullopt},
+      {R"("main")", std::nullopt},
+      {R"(null)", std::nullopt},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.json_text);
+    auto got = decode_event_target(json::parse(c.json_text), "emit_to");
+    if (c.expected) {
+      ASSERT_TRUE(got) << got.error().message;
+      EXPECT_EQ(*got, *c.expected);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().message, kTargetError);
+    }
+  }
+}
+
+TEST(EventArgs, Commands) {
+  auto listen = decode_listen(json::parse(R"({"event":"a:b/c-d_e","handler":7})"), "main");
+  ASSERT_TRUE(listen);
+  EXPECT_EQ(listen->target, EventTarget::webview("main"));  // the caller, when none is named
+  EXPECT_EQ(listen->handler, 7u);
+
+  auto emit = decode_emit(json::parse(R"({"event":"x"})"));
+  ASSERT_TRUE(emit);
+  EXPECT_TRUE(emit->payload.is_null());
+  EXPECT_EQ(emit->target, EventTarget::any());
+
+  auto emit_to = decode_emit_to(json::parse(R"({"target":{"kind":"Window","label":"w"},"event":"x","payload":[1]})"));
+  ASSERT_TRUE(emit_to);
+  EXPECT_EQ(emit_to->payload, json::array({1}));
+
+  struct Bad {
+    char const* command;
+    char const* args;
+    char const* message;
+  } const bad[] = {
+      {"listen", R"({"handler":1})", "invalid args `event` for command `listen`: expected a string"},
+      {"listen", R"({"event":"a b","handler":1})",
+       "invalid args `event` for command `listen`: expected an event name of letters, digits, '-', '/', ':' and '_'"},
+      {"listen", R"({"event":"","handler":1})",
+       "invalid args `event` for command `listen`: expected an event name of letters, digits, '-', '/', ':' and '_'"},
+      {"listen", R"({"event":"x","handler":-1})",
+       "invalid args `handler` for command `listen`: expected a non-negative integer"},
+      {"unlisten", R"({"event":"x","eventId":"1"})",
+       "invalid args `eventId` for command `unlisten`: expected a non-negative integer"},
+      {"emit", R"({"event":7})", "invalid args `event` for command `emit`: expected a string"},
+      {"emit_to", R"({"event":"x"})", kTargetError},
+  };
+  for (auto const& b : bad) {
+    SCOPED_TRACE(b.args);
+    json args = json::parse(b.args);
+    Error error;
+    std::string_view command = b.command;
+    if (command == "listen") error = decode_listen(args, "main").error();
+    if (command == "unlisten") error = decode_unlisten(args).error();
+    if (command == "emit") error = decode_emit(args).error();
+    if (command == "emit_to") error = decode_emit_to(args).error();
+    EXPECT_EQ(error.message, b.message);
+  }
+}
+
+TEST(EventListeners, WhoAnEmissionReaches) {
+  bridge::EventListenerTable table;
+  auto any = table.add({"e", EventTarget::any(), "main", 1});
+  auto main_view = table.add({"e", EventTarget::webview("main"), "main", 2});
+  auto other_window = table.add({"e", EventTarget::window("other"), "main", 3});
+  auto other_event = table.add({"f", EventTarget::any(), "main", 4});
+  auto ids = [&](EventTarget const& target) {
+    std::vector<std::uint64_t> out;
+    for (auto const& [id, listener] : table.reached("e", target)) out.push_back(id);
+    return out;
+  };
+  using Ids = std::vector<std::uint64_t>;
+  EXPECT_EQ(ids(EventTarget::any()), (Ids{any, main_view, other_window}));
+  EXPECT_EQ(ids(EventTarget::window("main")), (Ids{main_view}));
+  EXPECT_EQ(ids(EventTarget::webview("other")), (Ids{other_window}));
+  EXPECT_EQ(ids(EventTarget::window("nobody")), Ids{});
+  (void)other_event;
+
+  // Removal needs the id's own event and web view.
+  EXPECT_FALSE(table.remove("f", any, "main"));
+  EXPECT_FALSE(table.remove("e", any, "other"));
+  EXPECT_EQ(table.remove("e", 99, "main").error().message, "listener 99 not found");
+  EXPECT_TRUE(table.remove("e", any, "main"));
+  EXPECT_FALSE(table.remove("e", any, "main"));
+  table.add({"e", EventTarget::any(), "second", 5});
+  table.release("main");
+  EXPECT_EQ(table.size(), 1u);
+}
+
+struct Thing : bridge::Resource {
+  static constexpr std::string_view resource_kind = "thing";
+  std::string_view kind() const override { return resource_kind; }
+};
+struct Other : bridge::Resource {
+  static constexpr std::string_view resource_kind = "other";
+  std::string_view kind() const override { return resource_kind; }
+};
+
+TEST(ResourceTable, OwnershipKindsAndLifetime) {
+  bridge::AppState state;
+  auto a = state.resources.add("main", std::make_shared<Thing>());
+  auto b = state.resources.add("second", std::make_shared<Thing>());
+  bridge::ResourceTable another;
+  auto c = another.add("main", std::make_shared<Thing>());
+  EXPECT_NE(a, b);
+  EXPECT_NE(c, a);  // one counter for every table
+  EXPECT_NE(c, b);
+
+  EXPECT_TRUE(state.resources.get<Thing>("main", a));
+  EXPECT_EQ(state.resources.get<Thing>("second", a).error().message, "resource " + std::to_string(a) + " not found");
+  EXPECT_EQ(state.resources.get<Other>("main", a).error().message,
+            "resource " + std::to_string(a) + " is not a other");
+
+  // A holder keeps the object after close; the id is gone for good.
+  auto held = *state.resources.get<Thing>("main", a);
+  EXPECT_TRUE(state.resources.close("main", a));
+  EXPECT_FALSE(state.resources.close("main", a));
+  EXPECT_FALSE(state.resources.get<Thing>("main", a));
+  EXPECT_EQ(held.use_count(), 1);
+  auto d = state.resources.add("main", std::make_shared<Thing>());
+  EXPECT_GT(d, c);
+
+  // The page going takes its resources and listeners, and moves its document on.
+  state.events.add({"e", EventTarget::any(), "main", 1});
+  auto before = state.document("main");
+  state.page_gone("main");
+  EXPECT_NE(state.document("main"), before);
+  EXPECT_FALSE(state.resources.get<Thing>("main", d));
+  EXPECT_TRUE(state.resources.get<Thing>("second", b));
+  EXPECT_EQ(state.events.size(), 0u);
+}
+
+}  // namespace
+}  // namespace shell::groups

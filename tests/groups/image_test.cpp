@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "shell/groups/image.hpp"
+
+namespace shell::groups {
+namespace {
+
+using nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+// 2 x 2 pixels with every alpha kind: opaque, clear, half.
+const Bytes kPixels = {200, 10, 20, 255, 0, 0, 0, 0, 9, 8, 7, 128, 1, 2, 3, 4};
+
+Bytes encode(char const* format, Bytes const& rgba = kPixels, int side = 2, bool alpha = true) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha ? TRUE : FALSE, 8, side, side);
+  int channels = alpha ? 4 : 3;
+  auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
+  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < side; ++y) {
+    for (int x = 0; x < side; ++x) {
+      for (int k = 0; k < channels; ++k) {
+        std::size_t from = static_cast<std::size_t>((y * side + x) * 4 + k) % rgba.size();
+        pixels[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x * channels + k)] = rgba[from];
+      }
+    }
+  }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, &error, nullptr)) << format;
+  g_clear_error(&error);
+  Bytes out(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
+  g_free(buffer);
+  g_object_unref(pixbuf);
+  return out;
+}
+
+std::uint32_t crc32(std::uint8_t const* data, std::size_t size) {
+  std::uint32_t crc = 0xffffffffu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// A PNG whose header claims other dimensions (its data is for 2 x 2).
+Bytes with_png_size(Bytes png, std::uint32_t width, std::uint32_t height) {
+  auto put = [&png](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  };
+  put(16, width);
+  put(20, height);
+  put(29, crc32(png.data() + 12, 17));  // the IHDR chunk: type and 13 bytes
+  return png;
+}
+
+TEST(ImageArgs, BytesFields) {
+  struct Case {
+    char const* args;
+    std::optional<Bytes> expected;
+  } const cases[] = {
+      {R"({"b":[0,1,255]})", Bytes{0, 1, 255}},
+      {R"({"b":[]})", Bytes{}},
+      {R"({"b":"AAH/"})", Bytes{0, 1, 255}},
+      {R"({"b":"AAE="})", Bytes{0, 1}},
+      {R"({"b":"AA=="})", Bytes{0}},
+      {R"({"b":""})", Bytes{}},
+      {R"({"b":[256]})", std::nullopt},
+      {R"({"b":[-1]})", std::nullopt},
+      {R"({"b":[1.5]})", std::nullopt},
+      {R"({"b":["1"]})", std::nullopt},
+      {R"({"b":"AAH"})", std::nullopt},    // not a multiple of four
+      {R"({"b":"A=AH"})", std::nullopt},   // padding inside
+      {R"({"b":"AA H"})", std::nullopt},
+      {R"({"b":"AAH-"})", std::nullopt},   // the URL alphabet is not accepted
+      {R"({"b":{}})", std::nullopt},
+      {R"({})", std::nullopt},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.args);
+    auto got = bytes_field(json::parse(c.args), "from_bytes", "b", 16);
+    if (c.expected) {
+      ASSERT_TRUE(got) << got.error().message;
+      EXPECT_EQ(*got, *c.expected);
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error().message,
+                "invalid args `b` for command `from_bytes`: expected an array of bytes (0 to 255) or base64 text");
+    }
+  }
+  EXPECT_EQ(bytes_field(json{{"b", json::array({1, 2, 3})}}, "c", "b", 2).error().message, "image data too large");
+  EXPECT_EQ(bytes_field(json{{"b", "AAAAAAAA"}}, "c", "b", 5).error().message, "image data too large");
+}
+
+TEST(ImageArgs, NewImage) {
+  auto image = decode_new_image(json{{"rgba", kPixels}, {"width", 2}, {"height", 2}});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(Bytes((*image)->rgba().begin(), (*image)->rgba().end()), kPixels);
+  struct Bad {
+    json args;
+    char const* message;
+  } const bad[] = {
+      {{{"rgba", kPixels}, {"width", 2}, {"height", 1}}, "image data too large"},
+      {{{"rgba", Bytes(12)}, {"width", 2}, {"height", 2}}, "rgba holds 12 bytes, but a 2x2 image needs 16"},
+      {{{"rgba", Bytes{}}, {"width", 0}, {"height", 0}}, "image too large"},
+      {{{"rgba", Bytes{}}, {"width", 16385}, {"height", 1}}, "image too large"},
+      {{{"rgba", Bytes{}}, {"width", 16384}, {"height", 16384}}, "image too large"},
+      {{{"rgba", Bytes{}}, {"width", 1u << 31}, {"height", 1u << 31}}, "image too large"},
+      {{{"rgba", Bytes(4)}, {"width", 1}}, "invalid args `height` for command `new`: expected a non-negative integer"},
+      {{{"rgba", Bytes(4)}, {"width", -1}, {"height", 1}},
+       "invalid args `width` for command `new`: expected a non-negative integer"},
+  };
+  for (auto const& b : bad) {
+    SCOPED_TRACE(b.args.dump());
+    auto got = decode_new_image(b.args);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message, b.message);
+  }
+}
+
+TEST(ImageDecoding, Formats) {
+  // Lossless formats give the pixels back exactly, alpha straight.
+  for (char const* format : {"png", "ico"}) {
+    SCOPED_TRACE(format);
+    auto image = decode_image(encode(format));
+    ASSERT_TRUE(image) << image.error().message;
+    EXPECT_EQ((*image)->width(), 2u);
+    EXPECT_EQ(Bytes((*image)->rgba().begin(), (*image)->rgba().end()), kPixels);
+  }
+  // Without alpha every pixel comes out opaque.
+  auto bmp = decode_image(encode("bmp", kPixels, 3, false));
+  ASSERT_TRUE(bmp) << bmp.error().message;
+  EXPECT_EQ((*bmp)->width(), 3u);
+  EXPECT_EQ((*bmp)->rgba().size(), 36u);
+  for (std::size_t i = 3; i < 36; i += 4) EXPECT_EQ((*bmp)->rgba()[i], 255);
+  auto jpeg = decode_image(encode("jpeg", kPixels, 8, false));
+  ASSERT_TRUE(jpeg) << jpeg.error().message;
+  EXPECT_EQ((*jpeg)->height(), 8u);
+}
+
+TEST(ImageDecoding, Refusals) {
+  Bytes png = encode("png");
+  Bytes truncated(png.begin(), png.begin() + 40);
+  Bytes svg = {'<', 's', 'v', 'g', '/', '>'};
+  struct Case {
+    char const* what;
+    Bytes data;
+    char const* prefix;
+  } const cases[] = {
+      {"empty", {}, "unsupported image format"},
+      {"svg text", svg, "unsupported image format"},
+      {"truncated", truncated, "cannot decode png: "},
+      {"header too large", with_png_size(png, 20000, 20000), "image too large"},
+      {"header over the pixel limit", with_png_size(png, 8192, 4096), "image too large"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto got = decode_image(c.data);
+    ASSERT_FALSE(got);
+    EXPECT_TRUE(got.error().message.starts_with(c.prefix)) << got.error().message;
+  }
+}
+
+TEST(ImageDecoding, Files) {
+  std::string path = testing::TempDir() + "orv-image-test.png";
+  Bytes png = encode("png");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<char const*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  auto read = read_image_file(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, png);
+  std::remove(path.c_str());
+  EXPECT_EQ(read_image_file(path).error().message, "cannot open " + path + ": No such file or directory");
+  EXPECT_EQ(read_image_file("/").error().message, "not a regular file: /");
+}
+
+}  // namespace
+}  // namespace shell::groups
