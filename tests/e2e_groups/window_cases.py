@@ -189,4 +189,27 @@ def cases(g):
             "events after maximize": (True, []),
         }, "menu keys page")
 
-    return {"window": case_window, "webview": case_webview, "menu": case_menu, "menu_keys": case_menu_keys}
+    def case_drag(opts):
+        """Real clicks on a drag region; the window sits at the screen's
+        origin, so page and screen positions agree."""
+        cert, key = g.make_certificate(opts.cert_dir)
+        with g.FixtureServer(cert, key, opts.port) as server:
+            server.pages["/admin"] = g.page("drag", {"report": "/report", "next": None})
+            with g.App(opts.app, opts.artifacts, opts.artifacts) as app:
+                deadline = time.monotonic() + g.DEADLINE_S
+                ready = server.wait_for_post("/ready", deadline, app.running)
+                check(ready is not None, "the page never got ready; app stderr:\n" + app.stderr())
+                steps = ["dblclick:100,30", "dblclick:340,30", "click:100,30", "dblclick:100,30"]
+                done = subprocess.run([opts.x_keys, *steps], capture_output=True, text=True)
+                check(done.returncode == 0, "x_keys: %s" % done.stderr)
+                got = server.wait_for_post("/report", deadline, app.running)
+                check(got is not None, "no report from the page; app stderr:\n" + app.stderr())
+        compare(got[1]["results"], {
+            "after double click": (True, True),
+            "after control and single click": (True, True),
+            "after second double click": (True, False),
+            "presses": (True, 7),
+        }, "drag page")
+
+    return {"window": case_window, "webview": case_webview, "menu": case_menu, "menu_keys": case_menu_keys,
+            "drag": case_drag}
