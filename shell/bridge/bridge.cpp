@@ -120,13 +120,9 @@ void Bridge::dispatch(std::string_view key, nlohmann::json const& args, std::str
     return answer(result ? Reply::ok(*result) : Reply::error(result.error().message));
   }
   if (AsyncCommandHandler const* handler = group->find_async(command)) {
-    // A handler may call its completion more than once by mistake; the page
-    // gets the first answer only.
-    Completion done = [answer = std::move(answer)](Result<nlohmann::json> result) mutable {
-      if (!answer) return;
-      Answer once = std::exchange(answer, nullptr);
-      once(result ? Reply::ok(*result) : Reply::error(result.error().message));
-    };
+    Completion done([answer = std::move(answer)](bool fulfilled, std::string value_json) {
+      answer(Reply{fulfilled, std::move(value_json)});
+    });
     return (*handler)(call, std::move(done));
   }
   answer(Reply::error("Command " + std::string(command) + " not found"));

@@ -2,6 +2,24 @@
 
 namespace shell::bridge {
 
+Completion::Completion(Sink sink) : state_(std::make_shared<Sink>(std::move(sink))) {}
+
+void Completion::operator()(Result<nlohmann::json> result) const {
+  if (!state_ || !*state_) return;
+  Sink sink = std::exchange(*state_, nullptr);
+  if (result) {
+    sink(true, result->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  } else {
+    sink(false, nlohmann::json(result.error().message).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  }
+}
+
+void Completion::with_json_text(std::string value_json) const {
+  if (!state_ || !*state_) return;
+  Sink sink = std::exchange(*state_, nullptr);
+  sink(true, std::move(value_json));
+}
+
 void CommandGroup::add(std::string command, CommandHandler handler) {
   if (auto it = async_commands_.find(command); it != async_commands_.end()) async_commands_.erase(it);
   commands_.insert_or_assign(std::move(command), std::move(handler));

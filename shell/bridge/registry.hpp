@@ -31,7 +31,24 @@ struct CallContext {
 };
 
 using CommandHandler = std::function<Result<nlohmann::json>(CallContext&)>;
-using Completion = std::function<void(Result<nlohmann::json>)>;
+// A later answer. Copies share one call: the first answer given counts and
+// later ones are dropped. Main thread only.
+class Completion {
+ public:
+  using Sink = std::function<void(bool fulfilled, std::string value_json)>;
+  Completion() = default;
+  explicit Completion(Sink sink);
+
+  void operator()(Result<nlohmann::json> result) const;
+  // A result already written as JSON text (e.g. a large value serialised
+  // off the loop); the caller vouches that it is valid JSON.
+  void with_json_text(std::string value_json) const;
+  explicit operator bool() const { return state_ != nullptr; }
+
+ private:
+  std::shared_ptr<Sink> state_;
+};
+
 using AsyncCommandHandler = std::function<void(CallContext&, Completion)>;
 
 class CommandGroup {

@@ -19,6 +19,10 @@ TEST(AsyncDispatch, AnswersWhenCompleted) {
     parked.push_back(std::move(done));
   });
   registry.find("image")->add_async("now", [](CallContext&, Completion done) { done(json(5)); });
+  registry.find("image")->add_async("text", [](CallContext&, Completion done) {
+    done.with_json_text("[1,2]");
+    done(json(3));
+  });
   auto key = RunKey::draw();
   std::string key_text(key->text());
   auto allow = [](std::string_view, PageOrigin const&, std::string_view, std::string_view)
@@ -42,6 +46,10 @@ TEST(AsyncDispatch, AnswersWhenCompleted) {
   auto now = bridge.handle(message("plugin:image|now"), "main", "main");
   ASSERT_TRUE(now);
   EXPECT_EQ(now->value_json, "5");
+  auto text = bridge.handle(message("plugin:image|text"), "main", "main");
+  ASSERT_TRUE(text);
+  EXPECT_TRUE(text->fulfilled);
+  EXPECT_EQ(text->value_json, "[1,2]");
 
   // The synchronous entry has no answer for a command that answers later,
   // and its late answer goes nowhere.
