@@ -1,6 +1,8 @@
 #include "shell/groups/menu_model.hpp"
 
 #include <array>
+#include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "shell/bridge/app_state.hpp"
@@ -368,18 +370,44 @@ json about_json(AboutInfo const& a) {
               {"credits", opt(a.credits)}};
 }
 
-bool MenuNode::holds(MenuNode const& node) const {
-  if (this == &node) return true;
-  for (auto const& child : children) {
-    if (child->holds(node)) return true;
+// The walks keep their own stack and skip what they have seen: a page can
+// nest menus deeply and share items between them, and neither may cost the
+// shell its stack or time without bound.
+namespace {
+
+// Whether `node` lies in the tree from `root`; nullopt when the tree holds
+// more than `limit` distinct entries, which settles nothing.
+std::optional<bool> reaches(MenuNode const& root, MenuNode const& node, std::size_t limit) {
+  std::vector<MenuNode const*> stack{&root};
+  std::unordered_set<MenuNode const*> seen;
+  while (!stack.empty()) {
+    MenuNode const* at = stack.back();
+    stack.pop_back();
+    if (at == &node) return true;
+    if (!seen.insert(at).second) continue;
+    if (seen.size() > limit) return std::nullopt;
+    for (auto const& child : at->children) stack.push_back(child.get());
   }
   return false;
 }
 
+}  // namespace
+
+bool MenuNode::holds(MenuNode const& node) const {
+  return reaches(*this, node, std::numeric_limits<std::size_t>::max()).value_or(true);
+}
+
 std::shared_ptr<MenuNode> MenuNode::find_id(std::string_view wanted) const {
-  for (auto const& child : children) {
-    if (child->id == wanted) return child;
-    if (auto below = child->find_id(wanted)) return below;
+  // Depth first, in order: children are pushed last to first.
+  std::vector<std::shared_ptr<MenuNode> const*> stack;
+  std::unordered_set<MenuNode const*> seen{this};
+  for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(&*it);
+  while (!stack.empty()) {
+    std::shared_ptr<MenuNode> const& at = *stack.back();
+    stack.pop_back();
+    if (at->id == wanted) return at;
+    if (!seen.insert(at.get()).second) continue;
+    for (auto it = at->children.rbegin(); it != at->children.rend(); ++it) stack.push_back(&*it);
   }
   return nullptr;
 }
@@ -394,7 +422,12 @@ Result<void> insert_children(MenuNode& container, std::vector<std::shared_ptr<Me
     if (item->node_kind == MenuKind::menu) {
       return menu_error("menu " + std::to_string(item->rid) + " cannot be an item; use a Submenu");
     }
-    if (item->holds(container)) {
+    auto cycle = reaches(*item, container, max_entries_below);
+    if (!cycle) {
+      return menu_error("item " + std::to_string(item->rid) + " holds more than " +
+                        std::to_string(max_entries_below) + " entries");
+    }
+    if (*cycle) {
       return menu_error("item " + std::to_string(item->rid) + " holds menu " + std::to_string(container.rid));
     }
   }

@@ -22,7 +22,8 @@
 //   insert {rid, kind, items, position}     -> null
 //       items: one entry or a list; an entry is an rid, an [rid, kind] pair
 //       or {kind, options} (made on the spot). A Menu cannot be an entry;
-//       an entry that holds the menu itself is refused (no cycles).
+//       an entry that holds the menu itself is refused (no cycles), and so
+//       is one that holds more than 10000 distinct entries.
 //   remove {rid, kind, item: entry}         -> null
 //   remove_at {rid, kind, position}         -> the removed item's [rid, kind], or null
 //   items {rid, kind}                       -> [item record]
@@ -120,6 +121,10 @@ class MenuNode : public bridge::Resource {
   // Depth-first, in order: the first item below with that id.
   std::shared_ptr<MenuNode> find_id(std::string_view wanted) const;
 };
+
+// The most distinct entries an item may hold (itself included) to go into a
+// menu.
+inline constexpr std::size_t max_entries_below = 10000;
 
 // Where children go in a container.
 Result<void> insert_children(MenuNode& container, std::vector<std::shared_ptr<MenuNode>> items, std::size_t position);

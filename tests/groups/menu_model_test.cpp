@@ -193,6 +193,31 @@ TEST_F(MenuModel, ResourcesBelongToTheirWebViewAndCloseForGood) {
   EXPECT_EQ(error("text", {{"rid", item}}), "resource " + std::to_string(item) + " not found");
 }
 
+TEST_F(MenuModel, DeepSharedAndLargeNesting) {
+  // Every level shares one item twice over, so a walk that does not skip
+  // what it has seen costs twice as much per level.
+  auto shared = make("MenuItem", {{"id", "leaf"}, {"text", "leaf"}});
+  auto top = make("Submenu", {{"text", "0"}});
+  ok("append", {{"rid", top}, {"items", json::array({shared, shared})}});
+  for (int i = 1; i < 300; ++i) {
+    auto next = make("Submenu", {{"text", std::to_string(i)}});
+    ok("append", {{"rid", next}, {"items", json::array({top, top, shared})}});
+    top = next;
+  }
+  auto menu = make("Menu", json::object());
+  ok("append", {{"rid", menu}, {"items", top}});
+  EXPECT_EQ(ok("get", {{"rid", menu}, {"id", "leaf"}})["rid"], shared);
+  EXPECT_TRUE(ok("get", {{"rid", menu}, {"id", "none"}}).is_null());
+
+  // An item holding more than the limit goes nowhere.
+  auto wide = make("Submenu", {{"text", "wide"}});
+  json leaves = json::array();
+  for (std::size_t i = 0; i < max_entries_below; ++i) leaves.push_back({{"kind", "MenuItem"}, {"options", {{"text", "x"}}}});
+  ok("append", {{"rid", wide}, {"items", leaves}});
+  EXPECT_EQ(error("append", {{"rid", menu}, {"items", wide}}),
+            "item " + std::to_string(wide) + " holds more than 10000 entries");
+}
+
 TEST_F(MenuModel, AFailedNewLeavesNothingBehind) {
   std::size_t before = state_.resources.size();
   // The first nested entry is made, the second is refused: neither stays.
