@@ -113,10 +113,35 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   return TRUE;
 }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+// A web process that ends gets one reload per burst: a page that brings its
+// process down again soon after the reload is left as it is, so that the
+// shell does not restart it forever. One line per ending either way.
+constexpr gint64 crash_burst_us = 30 * G_USEC_PER_SEC;
+constexpr char const* last_reload_key = "orv-crash-reload-at";
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
-  std::fprintf(stderr, "orv: the web process of window %s ended (%s)\n", window->label.c_str(),
-               reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
+  char const* why = reason == WEBKIT_WEB_PROCESS_CRASHED         ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                  : "ended on request";
+  // The page's listeners and resources went with its process.
+  window->app->bridge().state().page_gone(window->label);
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+    std::fprintf(stderr, "orv: the web process of window %s ended (%s)\n", window->label.c_str(), why);
+    return;
+  }
+  gint64 now = g_get_monotonic_time();
+  auto* last = static_cast<gint64*>(g_object_get_data(G_OBJECT(view), last_reload_key));
+  if (last != nullptr && now - *last < crash_burst_us) {
+    std::fprintf(stderr, "orv: the web process of window %s ended (%s) again soon after a reload; not reloading\n",
+                 window->label.c_str(), why);
+    return;
+  }
+  std::fprintf(stderr, "orv: the web process of window %s ended (%s); reloading the page\n", window->label.c_str(),
+               why);
+  g_object_set_data_full(G_OBJECT(view), last_reload_key, new gint64{now},
+                         [](gpointer p) { delete static_cast<gint64*>(p); });
+  webkit_web_view_reload(view);
 }
 
 gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer data) {

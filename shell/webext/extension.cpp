@@ -2,7 +2,11 @@
 // context it defines window.__SHELL__.invoke(cmd, args), a native function:
 // each call goes to the shell as a user message carrying the frame's own
 // address (not the top page's), so the shell judges every frame by its own
-// origin. The per-run key arrives as the extension's initialisation data and
+// origin. A document whose origin is opaque (a sandboxed frame, even one at
+// the application's own address) sends "null" instead, which the shell
+// refuses. Children at about:blank or srcdoc are refused too, although their
+// documents share the parent's origin: they send that address (remote), or
+// the function came from the frame's first empty document and is stale. The per-run key arrives as the extension's initialisation data and
 // stays in this process's memory; page scripts never see it.
 //
 // Events: window.__SHELL__.callback(fn) keeps fn and answers a number for
@@ -13,6 +17,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -117,6 +122,38 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   free_pending(call);
 }
 
+// A world of the extension's own: page scripts cannot reach its globals or
+// prototypes, so what it reads of the document is not the page's to forge.
+WebKitScriptWorld* inspection_world() {
+  static WebKitScriptWorld* world = webkit_script_world_new_with_name("orv-inspection");  // NOLINT: one per process
+  return world;
+}
+
+// Whether the frame's document has an opaque origin (a sandboxed frame, a
+// sandboxing content-security policy, a data: document). Its address still
+// names the host it came from, but it speaks for no origin. Undecidable
+// counts as opaque.
+bool has_opaque_origin(WebKitFrame* frame) {
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, inspection_world());
+  if (context == nullptr) return true;
+  JSCValue* origin = jsc_context_evaluate(context, "self.origin", -1);
+  bool opaque = true;
+  if (origin != nullptr && jsc_value_is_string(origin)) {
+    char* text = jsc_value_to_string(origin);
+    opaque = text == nullptr || *text == '\0' || std::strcmp(text, "null") == 0;
+    g_free(text);
+  }
+  jsc_context_clear_exception(context);
+  g_clear_object(&origin);
+  g_object_unref(context);
+  return opaque;
+}
+
+// The address the shell judges the call by: the frame's own, or, for a
+// document with an opaque origin, the opaque origin's serialisation, which
+// is no address (the shell refuses every call that names none).
+constexpr char const* opaque_origin_text = "null";
+
 JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   JSCContext* context = jsc_context_get_current();
@@ -140,7 +177,9 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
     g_free(text);
   }
 
-  shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), frame_uri != nullptr ? frame_uri : ""};
+  std::string address = frame_uri != nullptr ? frame_uri : "";
+  if (has_opaque_origin(binding->frame)) address = opaque_origin_text;
+  shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), std::move(address)};
   g_free(command);
 
   auto* call = new PendingCall{};

@@ -1,0 +1,471 @@
+#!/usr/bin/env python3
+"""Hostile pages, faults and floods against the real program, run under
+tests/e2e/with-display (an X server and session bus of the test's own).
+
+    adversarial.py <case> --app <exe> --untrusted-app <exe> --tool <x11_tool>
+                   --x-keys <exe> --cert-dir <dir> --port <n> --artifacts <dir>
+
+Every process this script starts is stopped by its own handle; the web
+process it kills is found as a descendant of the app it started.
+"""
+
+import argparse
+import json
+import os
+import re
+import signal
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from servers import Server, make_certificate  # noqa: E402
+
+TITLE = "Quelvane Orv"
+DEADLINE_S = 90
+NAME = (True, "Quelvane Orv")
+
+
+def refused(key):
+    return (False, "Command %s not allowed by ACL" % key)
+
+
+# Shared by every page: CFG (values from the test), the bridge of a window,
+# one call as {ok, value}, and a POST to the app's server that any origin
+# may make (no-cors: the page reads nothing back).
+COMMON = r"""
+function bridgeOf(w) { try { return w.__SHELL__ && w.__SHELL__.invoke; } catch (e) { return null; } }
+async function waitFor(f, tries = 600) {
+  for (let i = 0; i < tries; i++) { const v = f(); if (v) return v; await new Promise(r => setTimeout(r, 50)); }
+  return f();
+}
+function text(e) { return typeof e === "string" ? e : (e && typeof e.message === "string") ? e.message : JSON.stringify(e); }
+async function attempt(invoke, key, args) {
+  if (!invoke) return {ok: false, value: "no bridge"};
+  try { return {ok: true, value: await invoke(key, args || {})}; } catch (e) { return {ok: false, value: text(e)}; }
+}
+async function post(path, body) {
+  await fetch(CFG.main + path, {method: "POST", mode: "no-cors", body: JSON.stringify(body)});
+}
+function loaded(w) { return new Promise(r => w.addEventListener("load", r, {once: true})); }
+"""
+
+
+def html(cfg, script, body=""):
+    return ("<!doctype html><html><head><meta charset=\"utf-8\"><title>fixture</title></head><body>%s"
+            "<script>const CFG = %s;%s\n(async () => {\n%s\n})();</script></body></html>") % (
+        body, json.dumps(cfg), COMMON, script)
+
+
+# A page that calls the given keys through its own bridge and posts the
+# results to `path` on the app's server.
+def calling_page(cfg, path, keys, prelude=""):
+    script = """%s
+const invoke = await waitFor(() => bridgeOf(window));
+const results = {};
+for (const key of %s) results[key] = await attempt(invoke, key);
+await post(%s, {page: location.href, results});""" % (prelude, json.dumps(keys), json.dumps(path))
+    return html(cfg, script)
+
+
+CHILD_REFUSED = (False, [refused("plugin:app|name")[1], "the calling document is gone"])
+
+
+class App:
+    def __init__(self, exe, artifacts, env=None, name="app"):
+        self.err_path = os.path.join(artifacts, name + "-stderr.txt")
+        self._err = open(self.err_path, "wb")
+        self.proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=self._err)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def stderr(self):
+        if not self._err.closed:
+            self._err.flush()
+        with open(self.err_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.running():
+            self.proc.kill()
+            self.proc.wait()
+        self._err.close()
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def compare(results, expected, where):
+    problems = []
+    for key, (ok, value) in expected.items():
+        got = (results or {}).get(key)
+        allowed = value if isinstance(value, list) else [value]
+        if got is None or got.get("ok") != ok or got.get("value") not in allowed:
+            problems.append("%s: %s: expected %s %r, got %r" % (where, key, "value" if ok else "error", value, got))
+    check(not problems, "\n".join(problems))
+
+
+def descendants(pid):
+    """PIDs below pid, with their command names, from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+        except OSError:
+            continue
+        comm = stat[stat.index("(") + 1:stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append((int(entry), comm))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child[0])
+    return found
+
+
+def web_processes(pid):
+    return [p for p, comm in descendants(pid) if comm.startswith("WebKitWebProces")]
+
+
+def pss_kib(pid):
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    raise AssertionError("no Pss for %d" % pid)
+
+
+def env_strict():
+    # A critical warning anywhere in the UI process ends it.
+    return dict(os.environ, G_DEBUG="fatal-criticals")
+
+
+def no_warnings(app):
+    err = app.stderr()
+    check(not re.search(r"CRITICAL|WARNING|ERROR|Sanitizer", err), "warnings in stderr:\n" + err)
+
+
+def frontend_cert(opts):
+    # The certificate the e2e build trusts for the frontend host.
+    return make_certificate(opts.cert_dir, "cert")
+
+
+# ---------------------------------------------------------------------------
+
+def case_frames(opts):
+    cert, key = frontend_cert(opts)
+    with Server(cert, key) as other, Server(cert, key, opts.port) as main:
+        cfg = {"main": main.origin, "other": other.origin}
+        p = main.port
+        frames = {
+            "same": ("/admin/same", NAME),
+            "port": (other.origin + "/frame", refused("plugin:app|name")),
+            "sandboxed": ("/admin/sandboxed", refused("plugin:app|name")),
+            "csp-sandbox": ("/admin/csp", refused("plugin:app|name")),
+            "userinfo": ("https://user:pw@127.0.0.1:%d/admin/userinfo" % p, NAME),
+        }
+        for name in ("same", "userinfo"):
+            main.pages[frames[name][0].split(str(p), 1)[-1]] = calling_page(cfg, "/report-" + name, ["plugin:app|name"])
+        other.pages["/frame"] = calling_page(cfg, "/report-port", ["plugin:app|name", "hello"])
+        # An opaque document that also dresses itself up as the app's origin
+        # in the page's own world.
+        disguise = 'try { Object.defineProperty(self, "origin", {value: CFG.main}); } catch (e) {}'
+        main.pages["/admin/sandboxed"] = calling_page(cfg, "/report-sandboxed", ["plugin:app|name", "hello"],
+                                                      disguise)
+        main.pages["/admin/csp"] = (calling_page(cfg, "/report-csp-sandbox", ["plugin:app|name"], disguise),
+                                    {"Content-Security-Policy": "sandbox allow-scripts"})
+        main.pages["/admin/kept"] = html(cfg, "")
+        main.pages["/admin/kept-next"] = html(cfg, "")
+        other.pages["/elsewhere"] = html(cfg, "")
+        iframes = "".join('<iframe %ssrc="%s"></iframe>' % ('sandbox="allow-scripts" ' if n == "sandboxed" else "", src)
+                          for n, (src, _) in frames.items())
+        iframes += '<iframe id="kept" src="/admin/kept"></iframe><iframe id="srcdoc" srcdoc="<p>child</p>"></iframe>'
+        top = r"""
+const invoke = await waitFor(() => bridgeOf(window));
+const results = {own: await attempt(invoke, "plugin:app|name")};
+// Children that share this document's origin but have no address of their own.
+const blank = document.createElement("iframe");
+document.body.append(blank);
+results.blank = await attempt(await waitFor(() => bridgeOf(blank.contentWindow)), "plugin:app|name");
+const srcdoc = document.getElementById("srcdoc");
+results.srcdoc = await attempt(await waitFor(() => bridgeOf(srcdoc.contentWindow)), "plugin:app|name");
+// A kept function follows its frame: to another page of the app, then away.
+const kept = document.getElementById("kept");
+const keptInvoke = await waitFor(() => bridgeOf(kept.contentWindow));
+results.kept_before = await attempt(keptInvoke, "plugin:app|name");
+let next = loaded(kept); kept.src = "/admin/kept-next"; await next;
+results.kept_same_origin = await attempt(keptInvoke, "plugin:app|name");
+next = loaded(kept); kept.src = CFG.other + "/elsewhere"; await next;
+results.kept_elsewhere = await attempt(keptInvoke, "plugin:app|name");
+await post("/report-top", results);"""
+        main.pages["/admin"] = html(cfg, top, iframes)
+        expected_top = {
+            # Refused either way: by the shell for their address, or in the
+            # page when the function came from the frame's first, empty
+            # document and the frame has moved on since.
+            "own": NAME, "blank": CHILD_REFUSED, "srcdoc": CHILD_REFUSED,
+            "kept_before": NAME, "kept_same_origin": NAME,
+            "kept_elsewhere": (False, "the calling document is gone"),
+        }
+        with App(opts.app, opts.artifacts, env_strict()) as app:
+            deadline = time.monotonic() + DEADLINE_S
+            report = main.wait_post("/report-top", deadline, app.running)
+            check(report is not None, "no report from the top page; stderr:\n" + app.stderr())
+            compare(report, expected_top, "top page")
+            for name, (_, expected) in frames.items():
+                got = main.wait_post("/report-" + name, deadline, app.running)
+                check(got is not None, "no report from frame %s; stderr:\n%s" % (name, app.stderr()))
+                compare(got["results"], {"plugin:app|name": expected}, "frame " + name)
+            compare(main.posted("/report-port")[0]["results"], {"hello": refused("hello")}, "frame port")
+            compare(main.posted("/report-sandboxed")[0]["results"], {"hello": refused("hello")}, "frame sandboxed")
+            check(app.running(), "the app ended")
+        no_warnings(app)
+
+
+def case_navigation(opts):
+    cert, key = frontend_cert(opts)
+    with Server(cert, key) as other, Server() as plain, Server(cert, key, opts.port) as main:
+        cfg = {"main": main.origin, "other": other.origin, "plain": plain.origin}
+        # The app page: one call, one listener, three emissions; each must
+        # come back exactly once however often this page has been loaded.
+        app_page = r"""
+const invoke = await waitFor(() => bridgeOf(window));
+const round = new URLSearchParams(location.search).get("round") || "first";
+const got = [];
+const handler = window.__SHELL__.callback(e => got.push(e.payload));
+const answers = [];
+const name = await attempt(invoke, "plugin:app|name");
+await attempt(invoke, "plugin:event|listen", {event: "h8:nav", handler});
+for (let i = 0; i < 3; i++) await attempt(invoke, "plugin:event|emit", {event: "h8:nav", payload: i});
+await attempt(invoke, "plugin:app|version");  // answered after every delivery above
+await new Promise(r => setTimeout(r, 300));
+await post("/report-" + round, {name, got});
+const next = {first: CFG.other + "/away", back: "/admin/redirect"};
+if (next[round]) location.href = next[round];"""
+        main.pages["/admin"] = html(cfg, app_page)
+        main.pages["/admin/redirect"] = ("redirect", other.origin + "/landed")
+        away = calling_page(cfg, "/report-away", ["plugin:app|name"]).replace(
+            "await post(", "setTimeout(() => { location.href = CFG.main + '/admin?round=back'; }, 50); await post(")
+        other.pages["/away"] = away
+        other.pages["/landed"] = calling_page(cfg, "/report-landed", ["plugin:app|name"]).replace(
+            "await post(", "setTimeout(() => { location.href = CFG.plain + '/plain'; }, 50); await post(")
+        plain.pages["/plain"] = calling_page(cfg, "/report-plain", ["plugin:app|name"]).replace(
+            "await post(", "setTimeout(() => { location.href = CFG.main + '/admin/popups'; }, 50); await post(")
+        # New windows: a script's window.open, a link to a new browsing
+        # context clicked by script and one clicked by the (fake) user.
+        popups = r"""
+const opened = window.open(CFG.other + "/popup-open");
+const a = document.getElementById("link");
+a.click();
+await post("/report-popups", {opened: opened === null ? null : "a window"});"""
+        main.pages["/admin/popups"] = html(cfg, popups, (
+            '<a id="link" target="_blank" href="%s/popup-link" style="position:fixed;inset:0;display:block;'
+            'background:#2a6">new window</a>') % other.origin)
+        other.pages["/popup-open"] = other.pages["/popup-link"] = html(cfg, 'await post("/report-popup", {});')
+        with App(opts.app, opts.artifacts, env_strict()) as app:
+            deadline = time.monotonic() + DEADLINE_S
+            for round_name in ("first", "back"):
+                got = main.wait_post("/report-" + round_name, deadline, app.running)
+                check(got is not None, "no report of round %s; stderr:\n%s" % (round_name, app.stderr()))
+                check(got == {"name": {"ok": True, "value": "Quelvane Orv"}, "got": [0, 1, 2]},
+                      "round %s: %r" % (round_name, got))
+            for name in ("away", "landed", "plain"):
+                got = main.wait_post("/report-" + name, deadline, app.running)
+                check(got is not None, "no report from %s; stderr:\n%s" % (name, app.stderr()))
+                compare(got["results"], {"plugin:app|name": refused("plugin:app|name")}, name)
+            got = main.wait_post("/report-popups", deadline, app.running)
+            check(got == {"opened": None}, "window.open: %r" % got)
+            # The pointer's click on the link, a user's gesture.
+            clicked = subprocess.run([opts.x_keys, "click:700,450"], capture_output=True, text=True)
+            check(clicked.returncode == 0, "x_keys: " + clicked.stderr)
+            # The popup would report at once; give it the time a load takes.
+            main.wait(lambda: main.posted("/report-popup"), time.monotonic() + 5, app.running)
+            check(not main.posted("/report-popup") and not [g for g in other.gets if "popup" in g],
+                  "a new window loaded: %r" % other.gets)
+            out = subprocess.run([opts.tool, "find", "fixture"], capture_output=True, text=True)
+            check(out.returncode != 0, "a second window is on screen")
+            check(app.running(), "the app ended; stderr:\n" + app.stderr())
+        no_warnings(app)
+
+
+def case_tls(opts):
+    cert, key = frontend_cert(opts)
+    bad = os.path.join(opts.artifacts, "bad-certs")
+    variants = [
+        ("untrusted build", opts.untrusted_app, (cert, key)),
+        ("expired", opts.app, make_certificate(bad, "expired", expired=True)),
+        ("wrong name", opts.app, make_certificate(bad, "wrong-name", host="wrong.test")),
+    ]
+    for name, exe, (served_cert, served_key) in variants:
+        with Server(served_cert, served_key, opts.port) as main:
+            main.pages["/admin"] = html({"main": main.origin}, 'await post("/report", {});')
+            with App(exe, opts.artifacts, name=name.replace(" ", "-")) as app:
+                tried = main.wait(lambda: main.tls_failures, time.monotonic() + DEADLINE_S, app.running)
+                check(tried, "%s: no refused handshake; stderr:\n%s" % (name, app.stderr()))
+                # WebKit may try again; none of its attempts gets through.
+                main.wait(lambda: main.gets, time.monotonic() + 3)
+                check(not main.gets and not main.posts, "%s: the page loaded: %r" % (name, main.gets))
+                check(app.running(), "%s: the app ended; stderr:\n%s" % (name, app.stderr()))
+
+
+FLOOD = r"""
+const invoke = await waitFor(() => bridgeOf(window));
+const N = CFG.calls;
+async function flood(n) {
+  const counts = {ok: 0, refused: 0, other: 0};
+  const others = {};
+  const all = [];
+  // In slices, so that the page itself keeps drawing while calls are out.
+  for (let i = 0; i < n; i += 5000) {
+    for (let j = i; j < Math.min(n, i + 5000); j++) {
+      const key = j % 10 === 0 ? "plugin:window|close" : "plugin:app|name";
+      all.push(invoke(key, {}).then(v => { if (v === "Quelvane Orv") counts.ok++; else counts.other++; },
+        e => { if (text(e) === "Command plugin:window|close not allowed by ACL") counts.refused++;
+               else { counts.other++; others[text(e)] = (others[text(e)] || 0) + 1; } }));
+    }
+    await new Promise(r => setTimeout(r, 0));
+  }
+  await Promise.all(all);
+  return {counts, others};
+}
+await flood(10000);  // warm-up
+await new Promise(r => setTimeout(r, 3000));
+await post("/before", {});
+let last = null, gap = 0, running = true;
+function frame(t) { if (last !== null) gap = Math.max(gap, t - last); last = t; if (running) requestAnimationFrame(frame); }
+requestAnimationFrame(frame);
+const started = performance.now();
+const got = await flood(N);
+running = false;
+await post("/report", {...got, largest_frame_gap_ms: gap, elapsed_ms: performance.now() - started});"""
+
+
+def case_flood(opts):
+    cert, key = frontend_cert(opts)
+    with Server(cert, key, opts.port) as main:
+        calls = 100000
+        main.pages["/admin"] = html({"main": main.origin, "calls": calls}, FLOOD)
+        with App(opts.app, opts.artifacts, env_strict()) as app:
+            before = {}
+            main.hooks["/before"] = lambda _: before.setdefault("pss", pss_kib(app.proc.pid))
+            report = main.wait_post("/report", time.monotonic() + 240, app.running)
+            check(report is not None, "no report; stderr:\n" + app.stderr())
+            counts = report["counts"]
+            check(counts == {"ok": calls * 9 // 10, "refused": calls // 10, "other": 0},
+                  "answers: %r" % report)
+            time.sleep(5)  # settle: pending replies freed, caches trimmed
+            after = pss_kib(app.proc.pid)
+            print("flood: largest frame gap %.1f ms, %d calls in %.0f ms, Pss %d -> %d KiB" % (
+                report["largest_frame_gap_ms"], calls, report["elapsed_ms"], before["pss"], after))
+            check(after - before["pss"] < 5 * 1024, "UI process Pss grew from %d to %d KiB" % (before["pss"], after))
+            check(app.running(), "the app ended; stderr:\n" + app.stderr())
+        no_warnings(app)
+
+
+CRASH_LINE = "orv: the web process of window main ended (crashed); reloading the page\n"
+CRASH_AGAIN = "orv: the web process of window main ended (crashed) again soon after a reload; not reloading\n"
+
+
+def case_web_process_killed(opts):
+    cert, key = frontend_cert(opts)
+    with Server(cert, key, opts.port) as main:
+        cfg = {"main": main.origin}
+        main.pages["/admin"] = calling_page(cfg, "/report", ["plugin:app|name"])
+        with App(opts.app, opts.artifacts, env_strict()) as app:
+            deadline = time.monotonic() + DEADLINE_S
+            check(main.wait_post("/report", deadline, app.running) is not None, "no first report; stderr:\n" + app.stderr())
+            for kill, expected_line, loads in ((1, CRASH_LINE, 2), (2, CRASH_AGAIN, 2)):
+                victims = web_processes(app.proc.pid)
+                check(len(victims) == 1, "web processes of the app: %r" % descendants(app.proc.pid))
+                os.kill(victims[0], signal.SIGKILL)
+                got = main.wait(lambda: app.stderr().count("orv: the web process") >= kill, deadline, app.running)
+                check(got, "kill %d: no line; stderr:\n%s" % (kill, app.stderr()))
+                if loads > len(main.posted("/report")):
+                    got = main.wait_post("/report", deadline, app.running, count=loads)
+                    check(got is not None, "no report after the reload; stderr:\n" + app.stderr())
+                    compare(got["results"], {"plugin:app|name": NAME}, "after the reload")
+            # The second ending is left alone: no further load.
+            main.wait(lambda: len(main.gets) > 2, time.monotonic() + 3)
+            check(main.gets == ["/admin", "/admin"], "loads: %r" % main.gets)
+            check(app.stderr() == CRASH_LINE + CRASH_AGAIN, "stderr:\n" + app.stderr())
+            check(app.running(), "the app ended")
+
+
+def case_calls_in_flight(opts):
+    """Pages leave, and the window closes, with calls still out: late
+    answers go nowhere, and nothing is reported or leaks."""
+    cert, key = frontend_cert(opts)
+    with Server(cert, key, opts.port) as main:
+        cfg = {"main": main.origin}
+        fire = r"""
+const invoke = await waitFor(() => bridgeOf(window));
+const fire = n => { for (let i = 0; i < n; i++) {
+  invoke(i % 2 ? "plugin:image|from_bytes" : "plugin:app|name", {bytes: [1, 2, 3, 4]}).catch(() => {}); } };
+"""
+        main.pages["/admin"] = html(cfg, fire + 'fire(20000); location.href = "/admin/after";')
+        main.pages["/admin/after"] = html(cfg, fire + r"""
+const listen = await attempt(invoke, "plugin:event|listen", {event: "h8:x", handler: window.__SHELL__.callback(() => {})});
+await post("/report", {name: await attempt(invoke, "plugin:app|name"), listen});
+fire(20000);
+await post("/closing", {});""")
+        with App(opts.app, opts.artifacts, env_strict()) as app:
+            deadline = time.monotonic() + DEADLINE_S
+            report = main.wait_post("/report", deadline, app.running)
+            check(report is not None, "no report after leaving a page mid-flood; stderr:\n" + app.stderr())
+            check(report["name"] == {"ok": True, "value": "Quelvane Orv"} and report["listen"]["ok"], repr(report))
+            check(main.wait_post("/closing", deadline, app.running) is not None,
+                  "no closing post; exit status %r, stderr:\n%s" % (app.proc.poll(), app.stderr()))
+            check(subprocess.run([opts.tool, "close", TITLE]).returncode == 0, "no window to close")
+            try:
+                rc = app.proc.wait(DEADLINE_S)
+            except subprocess.TimeoutExpired:
+                rc = None
+            check(rc == 0, "exit status %r; stderr:\n%s" % (rc, app.stderr()))
+        no_warnings(app)
+
+
+CASES = {
+    "frames": case_frames,
+    "navigation": case_navigation,
+    "tls": case_tls,
+    "flood": case_flood,
+    "web-process-killed": case_web_process_killed,
+    "calls-in-flight": case_calls_in_flight,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--untrusted-app")
+    parser.add_argument("--tool")
+    parser.add_argument("--x-keys")
+    parser.add_argument("--cert-dir", required=True)
+    parser.add_argument("--port", type=int, required=True)
+    parser.add_argument("--artifacts", default=".")
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    opts = parser.parse_args()
+    os.makedirs(opts.artifacts, exist_ok=True)
+    try:
+        CASES[opts.case](opts)
+    except AssertionError as e:
+        print("FAIL %s: %s" % (opts.case, e), file=sys.stderr)
+        return 1
+    print("ok %s" % opts.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
