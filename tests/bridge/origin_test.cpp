@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "shell/bridge/origin.hpp"
 
 namespace shell::bridge {
@@ -34,6 +36,12 @@ TEST(PageOriginDecision, Table) {
       {"about:blank", Expect::Remote},
       {"file:///etc/passwd", Expect::Remote},
       {"data:text/html,hi", Expect::Remote},
+      {"https://orv.example.test@evil.test/admin", Expect::Remote},       // the host is after the '@'
+      {"https://evil.test#@orv.example.test/admin", Expect::Remote},
+      {"https://evil.test\\@orv.example.test/admin", Expect::Refused},  // read two ways
+      {"https://evil.test/\\@orv.example.test/admin", Expect::Remote},
+      {"https://orv.example.test/admin?q=\\@evil.test", Expect::Local},
+      {"null", Expect::Refused},                                           // an opaque origin
       {"", Expect::Refused},
       {"not an address", Expect::Refused},
       {"https://[::1", Expect::Refused},
@@ -60,6 +68,36 @@ TEST(PageOriginDecision, FrontendWithExplicitPort) {
   EXPECT_TRUE(decide_page_origin("https://127.0.0.1:8443/x", *frontend)->is_local());
   EXPECT_FALSE(decide_page_origin("https://127.0.0.1/x", *frontend)->is_local());
   EXPECT_FALSE(decide_page_origin("https://localhost:8443/x", *frontend)->is_local());
+}
+
+TEST(PageOriginDecision, FrontendAtAnAddressLiteral) {
+  struct Case {
+    char const* frontend;
+    char const* frame;
+    Expect expect;
+  } const cases[] = {
+      {"https://[::1]:8443/admin", "https://[::1]:8443/x", Expect::Local},
+      {"https://[::1]:8443/admin", "https://[::1]/x", Expect::Remote},
+      {"https://[::1]:8443/admin", "https://[::2]:8443/x", Expect::Remote},
+      {"https://[::1]:8443/admin", "https://127.0.0.1:8443/x", Expect::Remote},
+      {"https://[fe80::1%25eth0]/admin", "https://[fe80::1%25eth1]/admin", Expect::Remote},
+      {"https://[::1]/admin", "https://[::1]:443/admin", Expect::Local},  // default port written out
+      {"https://127.0.0.1:8443/admin", "https://127.0.0.1:8443./x", Expect::Refused},
+      {"https://127.0.0.1:8443/admin", "https://127.0.0.1.:8443/x", Expect::Remote},
+      {"https://127.0.0.1:8443/admin", "https://[::ffff:127.0.0.1]:8443/x", Expect::Remote},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(std::string(c.frontend) + " / " + c.frame);
+    auto frontend = Url::parse(c.frontend);
+    ASSERT_TRUE(frontend) << frontend.error().describe();
+    auto origin = decide_page_origin(c.frame, *frontend);
+    if (c.expect == Expect::Refused) {
+      EXPECT_FALSE(origin);
+      continue;
+    }
+    ASSERT_TRUE(origin) << origin.error().describe();
+    EXPECT_EQ(origin->is_local(), c.expect == Expect::Local);
+  }
 }
 
 }  // namespace
