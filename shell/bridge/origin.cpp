@@ -15,7 +15,7 @@ bool is_local_address(Url const& address) {
 namespace {
 
 // A backslash before the path: browsers read it as the start of the path
-// (so "https://evil.test\\@app.test/" is evil.test), GLib as part of the
+// (so "https://evil.test\@app.test/" is evil.test), GLib as part of the
 // user information (app.test). WebKit never reports such an address; one
 // that shows up is refused rather than read the other way.
 bool ambiguous_authority(std::string_view address) {
