@@ -124,8 +124,9 @@ def descendants(pid):
         except OSError:
             continue
         comm = stat[stat.index("(") + 1:stat.rindex(")")]
-        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-        children.setdefault(ppid, []).append((int(entry), comm))
+        state, ppid = stat[stat.rindex(")") + 2:].split()[:2]
+        if state != "Z":  # a killed process not yet reaped is gone
+            children.setdefault(int(ppid), []).append((int(entry), comm))
     found, todo = [], [pid]
     while todo:
         for child in children.get(todo.pop(), []):
@@ -174,8 +175,10 @@ def case_frames(opts):
             "sandboxed": ("/admin/sandboxed", refused("plugin:app|name")),
             "csp-sandbox": ("/admin/csp", refused("plugin:app|name")),
             "userinfo": ("https://user:pw@127.0.0.1:%d/admin/userinfo" % p, NAME),
+            # The same address: a dotted-decimal host may end in a dot.
+            "dot": ("https://127.0.0.1.:%d/admin/dot" % p, NAME),
         }
-        for name in ("same", "userinfo"):
+        for name in ("same", "userinfo", "dot"):
             main.pages[frames[name][0].split(str(p), 1)[-1]] = calling_page(cfg, "/report-" + name, ["plugin:app|name"])
         other.pages["/frame"] = calling_page(cfg, "/report-port", ["plugin:app|name", "hello"])
         # An opaque document that also dresses itself up as the app's origin
@@ -368,7 +371,9 @@ def case_flood(opts):
             after = pss_kib(app.proc.pid)
             print("flood: largest frame gap %.1f ms, %d calls in %.0f ms, Pss %d -> %d KiB" % (
                 report["largest_frame_gap_ms"], calls, report["elapsed_ms"], before["pss"], after))
-            check(after - before["pss"] < 5 * 1024, "UI process Pss grew from %d to %d KiB" % (before["pss"], after))
+            if opts.memory_check:
+                check(after - before["pss"] < 5 * 1024,
+                      "UI process Pss grew from %d to %d KiB" % (before["pss"], after))
             check(app.running(), "the app ended; stderr:\n" + app.stderr())
         no_warnings(app)
 
@@ -455,6 +460,8 @@ def main():
     parser.add_argument("--cert-dir", required=True)
     parser.add_argument("--port", type=int, required=True)
     parser.add_argument("--artifacts", default=".")
+    parser.add_argument("--no-memory-check", dest="memory_check", action="store_false",
+                        help="for sanitizer builds, whose quarantine keeps what is freed")
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     opts = parser.parse_args()
     os.makedirs(opts.artifacts, exist_ok=True)
