@@ -154,6 +154,24 @@ bool has_opaque_origin(WebKitFrame* frame) {
 // is no address (the shell refuses every call that names none).
 constexpr char const* opaque_origin_text = "null";
 
+// Whether `utf8` is all of the string `value`. The conversion ends at a NUL
+// and leaves out unpaired surrogates, either of which would make another
+// command key of the one the page sent. A string's length is its own
+// property, which page scripts cannot redefine.
+bool converted_whole(JSCContext* context, JSCValue* value, char const* utf8) {
+  JSCValue* length = jsc_value_object_get_property(value, "length");
+  jsc_context_clear_exception(context);
+  if (length == nullptr) return false;
+  bool is_number = jsc_value_is_number(length);
+  double units = is_number ? jsc_value_to_double(length) : -1;
+  g_object_unref(length);
+  glong written = 0;
+  gunichar2* utf16 = g_utf8_to_utf16(utf8, -1, nullptr, &written, nullptr);
+  bool whole = utf16 != nullptr && is_number && units == static_cast<double>(written);
+  g_free(utf16);
+  return whole;
+}
+
 JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   JSCContext* context = jsc_context_get_current();
@@ -165,6 +183,10 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
     return rejected(context, "invalid command: expected a string");
   }
   char* command = jsc_value_to_string(JSC_VALUE(args->pdata[0]));
+  if (!converted_whole(context, JSC_VALUE(args->pdata[0]), command)) {
+    g_free(command);
+    return rejected(context, "invalid command: not a well-formed string");
+  }
   std::string args_json = "null";
   if (args->len >= 2 && !jsc_value_is_undefined(JSC_VALUE(args->pdata[1]))) {
     char* text = jsc_value_to_json(JSC_VALUE(args->pdata[1]), 0);

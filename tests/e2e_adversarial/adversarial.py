@@ -378,6 +378,55 @@ def case_flood(opts):
         no_warnings(app)
 
 
+# Calls no page should make; each gets an error and the shell carries on.
+BAD_INPUT = r"""
+const invoke = await waitFor(() => bridgeOf(window));
+const cyclic = {}; cyclic.self = cyclic;
+let deep = 0; for (let i = 0; i < 200; i++) deep = [deep];
+const calls = {
+  "no command": () => invoke(),
+  "number command": () => invoke(42),
+  "object command": () => invoke({toString() { return "plugin:app|name"; }}),
+  "cyclic args": () => invoke("plugin:app|name", cyclic),
+  "bigint args": () => invoke("plugin:app|name", {n: 1n}),
+  "throwing toJSON": () => invoke("plugin:app|name", {toJSON() { throw new Error("no"); }}),
+  "array args": () => invoke("plugin:app|name", [1, 2]),
+  "deep args": () => invoke("plugin:app|name", {deep}),
+  "huge args": () => invoke("plugin:app|name", {s: "x".repeat(2 << 20)}),
+  "huge key": () => invoke("plugin:app|" + "n".repeat(1 << 20), {}),
+  "key with NUL": () => invoke("plugin:app|name\u0000tail", {}),
+  "key with lone surrogate": () => invoke("plugin:app|name\ud800", {}),
+  "empty key": () => invoke("", {}),
+  "bar only": () => invoke("plugin:|", {}),
+};
+const results = {};
+for (const [name, call] of Object.entries(calls)) {
+  try { const p = call(); results[name] = {ok: true, value: await p}; }
+  catch (e) { results[name] = {ok: false, value: text(e)}; }
+}
+results.after = await attempt(invoke, "plugin:app|name");
+await post("/report", results);"""
+
+
+def case_bad_input(opts):
+    cert, key = frontend_cert(opts)
+    with Server(cert, key, opts.port) as main:
+        main.pages["/admin"] = html({"main": main.origin}, BAD_INPUT)
+        with App(opts.app, opts.artifacts, env_strict()) as app:
+            report = main.wait_post("/report", time.monotonic() + DEADLINE_S, app.running)
+            check(report is not None, "no report; stderr:\n" + app.stderr())
+            # The key the page sent, not a shortened one, is what the access
+            # check must see.
+            compare(report, {name: (False, "invalid command: not a well-formed string")
+                             for name in ("key with NUL", "key with lone surrogate")}, "bad input")
+            after = report.pop("after")
+            check(after == {"ok": True, "value": "Quelvane Orv"}, "after the bad calls: %r" % after)
+            accepted = {name: got for name, got in report.items() if got["ok"] or not got["value"]}
+            check(not accepted, "accepted or answered without a reason: %r" % accepted)
+            check(app.running(), "the app ended")
+        no_warnings(app)
+
+
 CRASH_LINE = "orv: the web process of window main ended (crashed); reloading the page\n"
 CRASH_AGAIN = "orv: the web process of window main ended (crashed) again soon after a reload; not reloading\n"
 
@@ -447,6 +496,7 @@ CASES = {
     "flood": case_flood,
     "web-process-killed": case_web_process_killed,
     "calls-in-flight": case_calls_in_flight,
+    "bad-input": case_bad_input,
 }
 
 
