@@ -1,14 +1,14 @@
 #include "shell/acl/manifest.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace shell {
 
 std::string rule_name(std::string_view prefix, std::string_view command) {
-  std::string name;
-  name.reserve(prefix.size() + command.size());
-  name += prefix;
-  for (char c : command) name += c == '_' ? '-' : c;
+  std::string name(prefix.size() + command.size(), '-');
+  auto out = std::ranges::copy(prefix, name.begin()).out;
+  std::ranges::replace_copy(command, out, '_', '-');
   return name;
 }
 
