@@ -30,18 +30,46 @@ char const* format_of(std::span<const std::uint8_t> d) {
   return nullptr;
 }
 
+std::uint32_t le32(std::span<const std::uint8_t> d, std::size_t at) {
+  return std::uint32_t{d[at]} | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16 |
+         std::uint32_t{d[at + 3]} << 24;
+}
+
+// The BMP and ICO loaders size their header buffers from offsets in the
+// data before any image size is known: a few bytes could make them ask for
+// gigabytes. Offsets past the end of the data cannot be valid, so such data
+// is refused before the loader sees it.
+bool offsets_fit(std::string_view format, std::span<const std::uint8_t> d) {
+  if (format == "bmp") {
+    if (d.size() < 18) return true;  // too short to name an offset; the loader refuses it
+    return le32(d, 10) <= d.size() && le32(d, 14) <= d.size() - 14;
+  }
+  if (format == "ico") {
+    if (d.size() < 6) return true;
+    std::size_t count = std::size_t{d[4]} | std::size_t{d[5]} << 8;
+    if (6 + count * 16 > d.size()) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t offset = le32(d, 6 + i * 16 + 12);
+      if (offset + 40 > d.size()) return false;
+    }
+  }
+  return true;
+}
+
 struct SizeCheck {
   bool too_large = false;
 };
 
-// Before the loader allocates its pixels: a size over the limits is shrunk
-// to one pixel (so nothing big is allocated) and refused afterwards.
+// Before the loader allocates its pixels: a size over the limits is refused.
+// A size of zero tells the format's module to allocate nothing more (any
+// other size is only a scaling request, made after the full-size pixels
+// are allocated).
 void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* check = static_cast<SizeCheck*>(data);
   if (width <= 0 || height <= 0 || !check_image_size(static_cast<std::uint64_t>(width),
                                                      static_cast<std::uint64_t>(height))) {
     check->too_large = true;
-    gdk_pixbuf_loader_set_size(loader, 1, 1);
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
   }
 }
 
@@ -132,6 +160,7 @@ Result<std::shared_ptr<Image>> decode_image(std::span<const std::uint8_t> encode
   if (encoded.size() > max_encoded_image_bytes) return fail("Image", "image data too large");
   char const* format = format_of(encoded);
   if (format == nullptr) return fail("Image", "unsupported image format");
+  if (!offsets_fit(format, encoded)) return fail("Image", "cannot decode " + std::string(format) + ": truncated data");
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, &error);
   if (loader == nullptr) return fail("Image", "cannot decode " + std::string(format) + ": " + from_gerror(error).message);

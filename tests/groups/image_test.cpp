@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "shell/groups/image.hpp"
 
@@ -163,6 +164,57 @@ TEST(ImageDecoding, Refusals) {
     auto got = decode_image(c.data);
     ASSERT_FALSE(got);
     EXPECT_TRUE(got.error().message.starts_with(c.prefix)) << got.error().message;
+  }
+}
+
+// Peak virtual size of this process, in KiB: memory asked for counts even
+// when it is never touched.
+long vm_peak_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmPeak:")) return std::stol(line.substr(7));
+  }
+  return -1;
+}
+
+Bytes little_endian_header(std::initializer_list<std::pair<std::size_t, std::uint32_t>> fields, Bytes data) {
+  for (auto [at, v] : fields) {
+    for (std::size_t i = 0; i < 4; ++i) data[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  return data;
+}
+
+// A few bytes may claim a huge image or a header gigabytes long: refused
+// before the loader asks for that memory.
+TEST(ImageDecoding, OversizedHeadersAllocateNothing) {
+  Bytes bmp = encode("bmp", kPixels, 2, false);
+  Bytes ico(22, 0);
+  ico[2] = 1;  // an icon file of one entry
+  ico[4] = 1;
+  struct Case {
+    char const* what;
+    Bytes data;
+    char const* prefix;
+  } const cases[] = {
+      // Within the side limit, over the pixel limit: 1 GiB of RGBA if allocated.
+      {"png size", with_png_size(encode("png"), 16384, 16384), "image too large"},
+      {"bmp info header size", little_endian_header({{14, 0xb2b2b2b2u}}, bmp), "cannot decode bmp: "},
+      {"bmp pixel offset", little_endian_header({{10, 0xc0000000u}}, bmp), "cannot decode bmp: "},
+      {"ico image offset", little_endian_header({{18, 0x70000000u}}, ico), "cannot decode ico: "},
+  };
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          long before = vm_peak_kib();
+          auto got = decode_image(c.data);
+          long grown = vm_peak_kib() - before;
+          bool refused = !got && got.error().message.starts_with(c.prefix);
+          std::exit(refused && before > 0 && grown < 256 * 1024 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
   }
 }
 
