@@ -2,10 +2,11 @@
 
 // Menu accelerators as pages write them ("CmdOrCtrl+Shift+Q") turned into
 // GTK's accelerator text ("<Control><Shift>q"). Modifiers, in any order and
-// case: CmdOrCtrl / CommandOrControl / Ctrl / Control (Control), Alt /
-// Option (Alt), Shift, Super / Cmd / Command / Meta (Super); each at most
-// once. Then exactly one key: a letter, a digit, F1-F24, a named key (Space,
-// Enter, Tab, Escape, Backspace, Delete, Insert, Home, End, PageUp,
+// case: CmdOrCtrl / CommandOrControl / CmdOrControl / CommandOrCtrl / Ctrl /
+// Control (Control), Alt / Option (Alt), Shift, Super / Cmd / Command / Meta
+// (Super); each at most once. Then exactly one key: a letter, a digit,
+// F1-F24, a named key (Space, Enter or Return, Tab, Escape or Esc,
+// Backspace, Delete or Del, Insert, Home, End, PageUp,
 // PageDown, Up, Down, Left, Right and their Arrow- forms, Plus, Minus,
 // PrintScreen, Numpad0-Numpad9) or one of the punctuation keys
 // , . / ; ' [ ] \ ` - =. Written out in the fixed order Control, Alt, Shift,
