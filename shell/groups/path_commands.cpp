@@ -41,7 +41,9 @@ void add_path_commands(bridge::CommandGroup& group) {
     auto base = resolve_base_directory(*directory, system_directory_sources(call.app.info.identifier));
     if (!base) return std::unexpected(base.error());
     if (!*path || (*path)->empty()) return json(*base);
-    // An absolute path would leave the base directory altogether: join keeps it below.
+    // Joined as text: an absolute path is put below the base rather than
+    // replacing it, and ".." steps up as it does in any path (nothing is
+    // opened here; the page gets a path to use as it would any other).
     return json(join_paths({*base, **path}));
   });
   group.add("resolve", [](bridge::CallContext& call) -> Result<json> {
