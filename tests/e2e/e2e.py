@@ -7,19 +7,16 @@
 Every process this script starts is stopped by its own handle; nothing else.
 """
 
-import argparse
 import os
 import re
-import signal
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fixture_server import FixtureServer, make_certificate  # noqa: E402
+from harness import DEADLINE_S, TITLE, App, check, compare, run_main, wait_until  # noqa: E402
 
-TITLE = "Quelvane Orv"
-DEADLINE_S = 90
 PAGE_RGB = (31, 122, 77)
 
 # How a page reaches the bridge; the page waits for it to appear.
@@ -93,69 +90,6 @@ def page(keys, frame_origin=None, rgb=PAGE_RGB):
     return PAGE % {"rgb": ", ".join(map(str, rgb)), "frame": frame, "script": script}
 
 
-class App:
-    """The application under test, stopped by its own handle on exit."""
-
-    def __init__(self, exe, args=(), env=None, stderr=None, artifacts="."):
-        self.err_path = os.path.join(artifacts, "app-stderr.txt")
-        self._err = open(self.err_path, "wb") if stderr is None else None
-        self.proc = subprocess.Popen([exe, *args], env=env, stdout=subprocess.DEVNULL,
-                                     stderr=self._err if stderr is None else stderr)
-
-    def running(self):
-        return self.proc.poll() is None
-
-    def wait(self, timeout=DEADLINE_S):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            return None
-
-    def stderr(self):
-        if self._err is None:
-            return ""
-        self._err.flush()
-        with open(self.err_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self.running():
-            self.proc.kill()
-            self.proc.wait()
-        if self._err:
-            self._err.close()
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
-def compare(results, expected, where):
-    problems = []
-    for key, (ok, value) in expected.items():
-        got = results.get(key)
-        if got is None:
-            problems.append("%s: %s: no result" % (where, key))
-        elif got.get("ok") != ok or got.get("value") != value:
-            problems.append("%s: %s: expected %s %r, got %s %r" % (
-                where, key, "value" if ok else "error", value,
-                "value" if got.get("ok") else "error", got.get("value")))
-    check(not problems, "\n".join(problems))
-
-
-def wait_until(condition, deadline, what):
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
-
-
 def tool(opts, *args):
     return subprocess.run([opts.tool, *args], capture_output=True, text=True)
 
@@ -167,7 +101,7 @@ def case_bridge(opts):
         frame_server.pages["/frame"] = page(REMOTE_FRAME_EXPECTED.keys(), rgb=(200, 40, 40))
         # Arguments change nothing: the program reads none.
         args = ["--unknown-option", "two words", "", "-x"]
-        with App(opts.app, args, artifacts=opts.artifacts) as app:
+        with App(opts.app, opts.artifacts, args=args) as app:
             deadline = time.monotonic() + DEADLINE_S
             report = server.wait_for_report(deadline, app.running)
             check(report is not None, "no report from the page; app stderr:\n" + app.stderr())
@@ -195,7 +129,7 @@ def case_bridge(opts):
 
 def case_no_display(opts):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    with App(opts.app, env=env, artifacts=opts.artifacts) as app:
+    with App(opts.app, opts.artifacts, env=env) as app:
         rc = app.wait()
         err = app.stderr()
         check(rc == 101, "exit status %r, stderr:\n%s" % (rc, err))
@@ -210,7 +144,7 @@ def case_data_folder(opts):
         f.write("a file\n")
     data_home = os.path.join(blocker, "data")
     env = dict(os.environ, XDG_DATA_HOME=data_home)
-    with App(opts.app, env=env, artifacts=opts.artifacts) as app:
+    with App(opts.app, opts.artifacts, env=env) as app:
         rc = app.wait()
         err = app.stderr()
         check(rc == 101, "exit status %r, stderr:\n%s" % (rc, err))
@@ -219,7 +153,7 @@ def case_data_folder(opts):
 
 
 def case_context_failure(opts):
-    with App(opts.bad_app, artifacts=opts.artifacts) as app:
+    with App(opts.bad_app, opts.artifacts) as app:
         rc = app.wait()
         err = app.stderr()
         check(rc == 101, "exit status %r, stderr:\n%s" % (rc, err))
@@ -289,25 +223,9 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--app")
-    parser.add_argument("--bad-app")
-    parser.add_argument("--tool")
-    parser.add_argument("--cert-dir")
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--artifacts", default=".")
-    # A stop request unwinds, so that the app started here is stopped too.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    opts = parser.parse_args()
-    os.makedirs(opts.artifacts, exist_ok=True)
-    try:
-        CASES[opts.case](opts)
-    except AssertionError as e:
-        print("FAIL %s: %s" % (opts.case, e), file=sys.stderr)
-        return 1
-    print("ok %s" % opts.case)
-    return 0
+    def own_arguments(parser):
+        parser.add_argument("--bad-app", help="the build whose frontend address does not parse")
+    return run_main(CASES, own_arguments)
 
 
 if __name__ == "__main__":

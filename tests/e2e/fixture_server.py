@@ -27,6 +27,42 @@ def make_certificate(directory):
     return cert, key
 
 
+def bind(server_class, port, handler, patience_s=120):
+    """server_class on 127.0.0.1:port (0: any free port)."""
+    # A fixed port may still be held by a test of another build tree or by a
+    # socket closing down: wait for it rather than fail.
+    deadline = time.monotonic() + patience_s
+    while True:
+        try:
+            return server_class(("127.0.0.1", port), handler)
+        except OSError as e:
+            if e.errno != errno.EADDRINUSE or port == 0 or time.monotonic() >= deadline:
+                raise
+            time.sleep(0.5)
+
+
+def send_page(handler, page, headers=None):
+    """A 200 answer of HTML text that is never cached, with extra headers."""
+    body = page.encode("utf-8")
+    handler.send_response(200)
+    handler.send_header("Content-Type", "text/html; charset=utf-8")
+    handler.send_header("Content-Length", str(len(body)))
+    handler.send_header("Cache-Control", "no-store")
+    for name, value in (headers or {}).items():
+        handler.send_header(name, value)
+    handler.end_headers()
+    handler.wfile.write(body)
+
+
+def read_json_body(handler):
+    """A request's JSON body; a body that does not parse is kept as text."""
+    body = handler.rfile.read(int(handler.headers.get("Content-Length", "0")))
+    try:
+        return json.loads(body)
+    except ValueError:
+        return {"unparsable": body.decode("utf-8", "replace")}
+
+
 class FixtureServer:
     def __init__(self, cert, key, port=0):
         self.pages = {}
@@ -51,47 +87,23 @@ class FixtureServer:
                 if page is None:
                     self.send_error(404)
                     return
-                body = page.encode("utf-8")
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                self.end_headers()
-                self.wfile.write(body)
+                send_page(self, page)
 
             def do_POST(self):
-                length = int(self.headers.get("Content-Length", "0"))
-                body = self.rfile.read(length)
+                parsed = read_json_body(self)
                 arrived = time.monotonic()
                 fixture._note(("POST", self.path))
-                try:
-                    parsed = json.loads(body)
-                except ValueError:
-                    parsed = {"unparsable": body.decode("utf-8", "replace")}
                 fixture._post(self.path, arrived, parsed)
                 self.send_response(204)
                 self.end_headers()
 
-        self._httpd = self._bind(port, Handler)
+        self._httpd = bind(http.server.ThreadingHTTPServer, port, Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         self._httpd.socket = context.wrap_socket(self._httpd.socket, server_side=True)
         self.port = self._httpd.server_address[1]
         self.origin = "https://127.0.0.1:%d" % self.port
         self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
-
-    @staticmethod
-    def _bind(port, handler, patience_s=120):
-        # A fixed port may still be held by a test of another build tree or
-        # by a socket closing down: wait for it rather than fail.
-        deadline = time.monotonic() + patience_s
-        while True:
-            try:
-                return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
-            except OSError as e:
-                if e.errno != errno.EADDRINUSE or port == 0 or time.monotonic() >= deadline:
-                    raise
-                time.sleep(0.5)
 
     def __enter__(self):
         self._thread.start()

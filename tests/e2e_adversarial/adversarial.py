@@ -9,7 +9,6 @@ Every process this script starts is stopped by its own handle; the web
 process it kills is found as a descendant of the app it started.
 """
 
-import argparse
 import json
 import os
 import re
@@ -20,10 +19,10 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+from harness import DEADLINE_S, TITLE, App, check, run_main  # noqa: E402
 from servers import Server, make_certificate  # noqa: E402
 
-TITLE = "Quelvane Orv"
-DEADLINE_S = 90
 NAME = (True, "Quelvane Orv")
 
 
@@ -72,37 +71,9 @@ await post(%s, {page: location.href, results});""" % (prelude, json.dumps(keys),
 CHILD_REFUSED = (False, [refused("plugin:app|name")[1], "the calling document is gone"])
 
 
-class App:
-    def __init__(self, exe, artifacts, env=None, name="app"):
-        self.err_path = os.path.join(artifacts, name + "-stderr.txt")
-        self._err = open(self.err_path, "wb")
-        self.proc = subprocess.Popen([exe], env=env, stdout=subprocess.DEVNULL, stderr=self._err)
-
-    def running(self):
-        return self.proc.poll() is None
-
-    def stderr(self):
-        if not self._err.closed:
-            self._err.flush()
-        with open(self.err_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self.running():
-            self.proc.kill()
-            self.proc.wait()
-        self._err.close()
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
-
-
 def compare(results, expected, where):
+    """As harness.compare, except that a list of values names outcomes any
+    of which passes (where a race between page and program decides)."""
     problems = []
     for key, (ok, value) in expected.items():
         got = (results or {}).get(key)
@@ -221,7 +192,7 @@ await post("/report-top", results);"""
             "kept_before": NAME, "kept_same_origin": NAME,
             "kept_elsewhere": (False, "the calling document is gone"),
         }
-        with App(opts.app, opts.artifacts, env_strict()) as app:
+        with App(opts.app, opts.artifacts, env=env_strict()) as app:
             deadline = time.monotonic() + DEADLINE_S
             report = main.wait_post("/report-top", deadline, app.running)
             check(report is not None, "no report from the top page; stderr:\n" + app.stderr())
@@ -276,7 +247,7 @@ await post("/report-popups", {opened: opened === null ? null : "a window"});"""
             '<a id="link" target="_blank" href="%s/popup-link" style="position:fixed;inset:0;display:block;'
             'background:#2a6">new window</a>') % other.origin)
         other.pages["/popup-open"] = other.pages["/popup-link"] = html(cfg, 'await post("/report-popup", {});')
-        with App(opts.app, opts.artifacts, env_strict()) as app:
+        with App(opts.app, opts.artifacts, env=env_strict()) as app:
             deadline = time.monotonic() + DEADLINE_S
             for round_name in ("first", "back"):
                 got = main.wait_post("/report-" + round_name, deadline, app.running)
@@ -359,7 +330,7 @@ def case_flood(opts):
     with Server(cert, key, opts.port) as main:
         calls = 100000
         main.pages["/admin"] = html({"main": main.origin, "calls": calls}, FLOOD)
-        with App(opts.app, opts.artifacts, env_strict()) as app:
+        with App(opts.app, opts.artifacts, env=env_strict()) as app:
             before = {}
             main.hooks["/before"] = lambda _: before.setdefault("pss", pss_kib(app.proc.pid))
             report = main.wait_post("/report", time.monotonic() + 240, app.running)
@@ -412,7 +383,7 @@ def case_bad_input(opts):
     cert, key = frontend_cert(opts)
     with Server(cert, key, opts.port) as main:
         main.pages["/admin"] = html({"main": main.origin}, BAD_INPUT)
-        with App(opts.app, opts.artifacts, env_strict()) as app:
+        with App(opts.app, opts.artifacts, env=env_strict()) as app:
             report = main.wait_post("/report", time.monotonic() + DEADLINE_S, app.running)
             check(report is not None, "no report; stderr:\n" + app.stderr())
             # The key the page sent, not a shortened one, is what the access
@@ -436,7 +407,7 @@ def case_web_process_killed(opts):
     with Server(cert, key, opts.port) as main:
         cfg = {"main": main.origin}
         main.pages["/admin"] = calling_page(cfg, "/report", ["plugin:app|name"])
-        with App(opts.app, opts.artifacts, env_strict()) as app:
+        with App(opts.app, opts.artifacts, env=env_strict()) as app:
             deadline = time.monotonic() + DEADLINE_S
             check(main.wait_post("/report", deadline, app.running) is not None, "no first report; stderr:\n" + app.stderr())
             for kill, expected_line, loads in ((1, CRASH_LINE, 2), (2, CRASH_AGAIN, 2)):
@@ -473,7 +444,7 @@ const listen = await attempt(invoke, "plugin:event|listen", {event: "h8:x", hand
 await post("/report", {name: await attempt(invoke, "plugin:app|name"), listen});
 fire(20000);
 await post("/closing", {});""")
-        with App(opts.app, opts.artifacts, env_strict()) as app:
+        with App(opts.app, opts.artifacts, env=env_strict()) as app:
             deadline = time.monotonic() + DEADLINE_S
             report = main.wait_post("/report", deadline, app.running)
             check(report is not None, "no report after leaving a page mid-flood; stderr:\n" + app.stderr())
@@ -481,10 +452,7 @@ await post("/closing", {});""")
             check(main.wait_post("/closing", deadline, app.running) is not None,
                   "no closing post; exit status %r, stderr:\n%s" % (app.proc.poll(), app.stderr()))
             check(subprocess.run([opts.tool, "close", TITLE]).returncode == 0, "no window to close")
-            try:
-                rc = app.proc.wait(DEADLINE_S)
-            except subprocess.TimeoutExpired:
-                rc = None
+            rc = app.wait()
             check(rc == 0, "exit status %r; stderr:\n%s" % (rc, app.stderr()))
         no_warnings(app)
 
@@ -501,27 +469,11 @@ CASES = {
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--untrusted-app")
-    parser.add_argument("--tool")
-    parser.add_argument("--x-keys")
-    parser.add_argument("--cert-dir", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--artifacts", default=".")
-    parser.add_argument("--no-memory-check", dest="memory_check", action="store_false",
-                        help="for sanitizer builds, whose quarantine keeps what is freed")
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    opts = parser.parse_args()
-    os.makedirs(opts.artifacts, exist_ok=True)
-    try:
-        CASES[opts.case](opts)
-    except AssertionError as e:
-        print("FAIL %s: %s" % (opts.case, e), file=sys.stderr)
-        return 1
-    print("ok %s" % opts.case)
-    return 0
+    def own_arguments(parser):
+        parser.add_argument("--untrusted-app", help="the build that trusts no extra certificate")
+        parser.add_argument("--no-memory-check", dest="memory_check", action="store_false",
+                            help="for sanitizer builds, whose quarantine keeps what is freed")
+    return run_main(CASES, own_arguments)
 
 
 if __name__ == "__main__":

@@ -5,13 +5,15 @@ sign that a client tried and refused the certificate).
 """
 
 import datetime
-import errno
 import http.server
-import json
 import os
 import ssl
+import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
+from fixture_server import bind, read_json_body, send_page  # noqa: E402
 
 
 def make_certificate(directory, name="cert", host="127.0.0.1", expired=False):
@@ -80,22 +82,10 @@ class Server:
                 if page is None:
                     self.send_error(404)
                     return
-                body = page.encode("utf-8")
-                self.send_response(200)
-                self.send_header("Content-Type", "text/html; charset=utf-8")
-                self.send_header("Content-Length", str(len(body)))
-                self.send_header("Cache-Control", "no-store")
-                for name, value in headers.items():
-                    self.send_header(name, value)
-                self.end_headers()
-                self.wfile.write(body)
+                send_page(self, page, headers)
 
             def do_POST(self):
-                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
-                try:
-                    parsed = json.loads(body)
-                except ValueError:
-                    parsed = {"unparsable": body.decode("utf-8", "replace")}
+                parsed = read_json_body(self)
                 hook = server.hooks.get(self.path)
                 if hook is not None:
                     hook(parsed)
@@ -122,17 +112,7 @@ class Server:
                         return
                 super().finish_request(request, client_address)
 
-        deadline = time.monotonic() + 120
-        while True:
-            try:
-                self._httpd = Http(("127.0.0.1", port), Handler)
-                break
-            except OSError as e:
-                # The fixed port may be held by another tree's test or a
-                # socket closing down: wait for it.
-                if e.errno != errno.EADDRINUSE or port == 0 or time.monotonic() >= deadline:
-                    raise
-                time.sleep(0.5)
+        self._httpd = bind(Http, port, Handler)
         self.port = self._httpd.server_address[1]
         self.origin = "%s://127.0.0.1:%d" % ("https" if tls else "http", self.port)
         self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)

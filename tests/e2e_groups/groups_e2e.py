@@ -12,11 +12,9 @@ to once it has reported. Every process this script starts is stopped by its
 own handle; nothing else.
 """
 
-import argparse
 import json
 import os
 import struct
-import subprocess
 import sys
 import time
 import zlib
@@ -24,7 +22,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 from fixture_server import FixtureServer, make_certificate  # noqa: E402
-from e2e import DEADLINE_S, check, compare  # noqa: E402
+from harness import DEADLINE_S, App, check, compare, run_main  # noqa: E402
 
 PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>fixture</title></head>
@@ -54,32 +52,6 @@ def tiny_png(width, height, rgba):
             chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-class App:
-    """The application under test, stopped by its own handle on exit."""
-
-    def __init__(self, exe, artifacts, cwd):
-        self.err_path = os.path.join(artifacts, "app-stderr.txt")
-        self._err = open(self.err_path, "wb")
-        self.proc = subprocess.Popen([exe], stdout=subprocess.DEVNULL, stderr=self._err, cwd=cwd)
-
-    def running(self):
-        return self.proc.poll() is None
-
-    def stderr(self):
-        self._err.flush()
-        with open(self.err_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        if self.running():
-            self.proc.kill()
-            self.proc.wait()
-        self._err.close()
-
-
 def run_pages(opts, name, fixture=None, next_page=False):
     """Serves the case's page(s), runs the app, returns the reports."""
     cert, key = make_certificate(opts.cert_dir)
@@ -89,7 +61,7 @@ def run_pages(opts, name, fixture=None, next_page=False):
                                                  next="/admin/next" if next_page else None))
         if next_page:
             server.pages["/admin/next"] = page(name + "_next", dict(fixture, report="/report-next", next=None))
-        with App(opts.app, opts.artifacts, opts.artifacts) as app:
+        with App(opts.app, opts.artifacts, cwd=opts.artifacts) as app:
             deadline = time.monotonic() + DEADLINE_S
             reports = []
             for path in ["/report"] + (["/report-next"] if next_page else []):
@@ -205,22 +177,7 @@ CASES.update(window_cases.cases(sys.modules[__name__]))
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=sorted(CASES))
-    parser.add_argument("--app", required=True)
-    parser.add_argument("--cert-dir", required=True)
-    parser.add_argument("--port", type=int, required=True)
-    parser.add_argument("--artifacts", default=".")
-    parser.add_argument("--x-keys", help="the key-typing tool (x_keys)")
-    opts = parser.parse_args()
-    os.makedirs(opts.artifacts, exist_ok=True)
-    try:
-        CASES[opts.case](opts)
-    except AssertionError as e:
-        print("FAIL %s: %s" % (opts.case, e), file=sys.stderr)
-        return 1
-    print("ok %s" % opts.case)
-    return 0
+    return run_main(CASES)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ and inner geometry agree.
 import subprocess
 import time
 
-from e2e import check, compare  # noqa: E402
+from harness import check, compare  # noqa: E402
 
 SIZE = {"width": 1440, "height": 900}
 SCREEN = {"width": 1920, "height": 1080}
@@ -165,7 +165,7 @@ def cases(g):
         cert, key = g.make_certificate(opts.cert_dir)
         with g.FixtureServer(cert, key, opts.port) as server:
             server.pages["/admin"] = g.page("menu_keys", {"report": "/report", "next": None})
-            with g.App(opts.app, opts.artifacts, opts.artifacts) as app:
+            with g.App(opts.app, opts.artifacts, cwd=opts.artifacts) as app:
                 deadline = time.monotonic() + g.DEADLINE_S
                 ready = server.wait_for_post("/ready", deadline, app.running)
                 check(ready is not None, "the page never got ready; app stderr:\n" + app.stderr())
@@ -195,7 +195,7 @@ def cases(g):
         cert, key = g.make_certificate(opts.cert_dir)
         with g.FixtureServer(cert, key, opts.port) as server:
             server.pages["/admin"] = g.page("drag", {"report": "/report", "next": None})
-            with g.App(opts.app, opts.artifacts, opts.artifacts) as app:
+            with g.App(opts.app, opts.artifacts, cwd=opts.artifacts) as app:
                 deadline = time.monotonic() + g.DEADLINE_S
                 ready = server.wait_for_post("/ready", deadline, app.running)
                 check(ready is not None, "the page never got ready; app stderr:\n" + app.stderr())
