@@ -4,43 +4,12 @@
 #include <string>
 
 #include "shell/bridge/app_state.hpp"
+#include "shell/bridge/args.hpp"
 
 namespace shell::bridge {
 namespace {
 
 using nlohmann::json;
-
-std::unexpected<Error> invalid_arg(std::string_view command, std::string_view field, std::string_view expected) {
-  std::string message = "invalid args `";
-  message += field;
-  message += "` for command `";
-  message += command;
-  message += "`: expected ";
-  message += expected;
-  return fail("InvalidArgs", std::move(message));
-}
-
-Result<std::string> string_arg(CallContext const& call, std::string_view command, char const* field) {
-  auto it = call.args.find(field);
-  if (it == call.args.end() || !it->is_string()) return invalid_arg(command, field, "a string");
-  return it->get<std::string>();
-}
-
-Result<std::uint64_t> id_arg(CallContext const& call, std::string_view command, char const* field) {
-  auto it = call.args.find(field);
-  if (it == call.args.end() || !it->is_number_unsigned()) {
-    return invalid_arg(command, field, "a non-negative integer");
-  }
-  return it->get<std::uint64_t>();
-}
-
-Result<std::string> event_arg(CallContext const& call, std::string_view command) {
-  auto event = string_arg(call, command, "event");
-  if (event && !is_valid_event_name(*event)) {
-    return invalid_arg(command, "event", "an event name of letters, digits, '-', '/', ':' and '_'");
-  }
-  return event;
-}
 
 void add_app_commands(CommandGroup& app) {
   app.add("name", [](CallContext& call) -> Result<json> { return call.app.info.name; });
@@ -53,14 +22,14 @@ void add_app_commands(CommandGroup& app) {
   app.add("toolkit_version", [](CallContext&) -> Result<json> { return std::string(toolkit_version); });
   app.add("supports_multiple_windows", [](CallContext&) -> Result<json> { return true; });
   app.add("register_listener", [](CallContext& call) -> Result<json> {
-    auto event = event_arg(call, "register_listener");
+    auto event = event_name_field(call.args, "register_listener");
     if (!event) return std::unexpected(event.error());
     return call.app.listeners.add(std::move(*event), std::string(call.webview_label));
   });
   app.add("remove_listener", [](CallContext& call) -> Result<json> {
-    auto event = event_arg(call, "remove_listener");
+    auto event = event_name_field(call.args, "remove_listener");
     if (!event) return std::unexpected(event.error());
-    auto id = id_arg(call, "remove_listener", "id");
+    auto id = id_field(call.args, "remove_listener", "id");
     if (!id) return std::unexpected(id.error());
     auto removed = call.app.listeners.remove(*event, *id, call.webview_label);
     if (!removed) return std::unexpected(removed.error());
@@ -89,7 +58,7 @@ Result<void> register_builtin_groups(CommandRegistry& registry) {
   auto channel = registry.add_group(std::string(channel_group_name));
   if (!channel) return std::unexpected(channel.error());
   (*channel)->add("fetch", [](CallContext& call) -> Result<json> {
-    auto id = id_arg(call, "fetch", "id");
+    auto id = id_field(call.args, "fetch", "id");
     if (!id) return std::unexpected(id.error());
     return call.app.channels.take(*id, call.webview_label);
   });

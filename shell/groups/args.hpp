@@ -1,30 +1,17 @@
 #pragma once
 
-// Reading a command's argument object. Every failure is an "InvalidArgs"
-// error whose message names the field, the command and what was expected,
-// e.g. "invalid args `path` for command `join`: expected a string".
+// The command groups read their arguments with the bridge's readers (see
+// shell/bridge/args.hpp), named here in this namespace.
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "shell/core/error.hpp"
+#include "shell/bridge/args.hpp"
 
 namespace shell::groups {
 
-std::unexpected<Error> invalid_arg(std::string_view command, std::string_view field, std::string_view expected);
-
-// A required field of the given type.
-Result<std::string> string_field(nlohmann::json const& args, std::string_view command, std::string_view field);
-Result<std::uint64_t> id_field(nlohmann::json const& args, std::string_view command, std::string_view field);
-Result<std::vector<std::string>> strings_field(nlohmann::json const& args, std::string_view command,
-                                               std::string_view field);
-// An optional field: absent or null is nullopt; present with another type is an error.
-Result<std::optional<std::string>> optional_string_field(nlohmann::json const& args, std::string_view command,
-                                                         std::string_view field);
+using bridge::event_name_field;
+using bridge::id_field;
+using bridge::invalid_arg;
+using bridge::optional_string_field;
+using bridge::string_field;
+using bridge::strings_field;
 
 }  // namespace shell::groups

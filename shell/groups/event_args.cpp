@@ -12,14 +12,6 @@ using bridge::EventTarget;
 constexpr std::string_view target_expected =
     "{\"kind\": \"Any\"} or {\"kind\": \"Window\" or \"Webview\", \"label\": a string}";
 
-Result<std::string> event_name(json const& args, std::string_view command) {
-  auto event = string_field(args, command, "event");
-  if (event && !bridge::is_valid_event_name(*event)) {
-    return invalid_arg(command, "event", "an event name of letters, digits, '-', '/', ':' and '_'");
-  }
-  return event;
-}
-
 json payload_of(json const& args) {
   auto it = args.find("payload");
   return it == args.end() ? json(nullptr) : *it;
@@ -43,7 +35,7 @@ Result<EventTarget> decode_event_target(json const& value, std::string_view comm
 }
 
 Result<ListenArgs> decode_listen(json const& args, std::string_view caller_webview) {
-  auto event = event_name(args, "listen");
+  auto event = event_name_field(args, "listen");
   if (!event) return std::unexpected(event.error());
   auto handler = id_field(args, "listen", "handler");
   if (!handler) return std::unexpected(handler.error());
@@ -57,7 +49,7 @@ Result<ListenArgs> decode_listen(json const& args, std::string_view caller_webvi
 }
 
 Result<UnlistenArgs> decode_unlisten(json const& args) {
-  auto event = event_name(args, "unlisten");
+  auto event = event_name_field(args, "unlisten");
   if (!event) return std::unexpected(event.error());
   auto id = id_field(args, "unlisten", "eventId");
   if (!id) return std::unexpected(id.error());
@@ -65,7 +57,7 @@ Result<UnlistenArgs> decode_unlisten(json const& args) {
 }
 
 Result<EmitArgs> decode_emit(json const& args) {
-  auto event = event_name(args, "emit");
+  auto event = event_name_field(args, "emit");
   if (!event) return std::unexpected(event.error());
   return EmitArgs{EventTarget::any(), std::move(*event), payload_of(args)};
 }
@@ -75,7 +67,7 @@ Result<EmitArgs> decode_emit_to(json const& args) {
   if (it == args.end()) return invalid_arg("emit_to", "target", target_expected);
   auto target = decode_event_target(*it, "emit_to");
   if (!target) return std::unexpected(target.error());
-  auto event = event_name(args, "emit_to");
+  auto event = event_name_field(args, "emit_to");
   if (!event) return std::unexpected(event.error());
   return EmitArgs{std::move(*target), std::move(*event), payload_of(args)};
 }

@@ -1,6 +1,8 @@
-#include "shell/groups/args.hpp"
+#include "shell/bridge/args.hpp"
 
-namespace shell::groups {
+#include "shell/bridge/groups.hpp"
+
+namespace shell::bridge {
 
 using nlohmann::json;
 
@@ -60,4 +62,12 @@ Result<std::optional<std::string>> optional_string_field(json const& args, std::
   return std::optional<std::string>{value->get<std::string>()};
 }
 
-}  // namespace shell::groups
+Result<std::string> event_name_field(json const& args, std::string_view command) {
+  auto event = string_field(args, command, "event");
+  if (event && !is_valid_event_name(*event)) {
+    return invalid_arg(command, "event", "an event name of letters, digits, '-', '/', ':' and '_'");
+  }
+  return event;
+}
+
+}  // namespace shell::bridge

@@ -1,0 +1,33 @@
+#pragma once
+
+// Reading a command's argument object. Every failure is an "InvalidArgs"
+// error whose message names the field, the command and what was expected,
+// e.g. "invalid args `path` for command `join`: expected a string".
+// Shared by the built-in groups here and the command groups of shell/groups.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/core/error.hpp"
+
+namespace shell::bridge {
+
+std::unexpected<Error> invalid_arg(std::string_view command, std::string_view field, std::string_view expected);
+
+// A required field of the given type.
+Result<std::string> string_field(nlohmann::json const& args, std::string_view command, std::string_view field);
+Result<std::uint64_t> id_field(nlohmann::json const& args, std::string_view command, std::string_view field);
+Result<std::vector<std::string>> strings_field(nlohmann::json const& args, std::string_view command,
+                                               std::string_view field);
+// An optional field: absent or null is nullopt; present with another type is an error.
+Result<std::optional<std::string>> optional_string_field(nlohmann::json const& args, std::string_view command,
+                                                         std::string_view field);
+// The required "event" field, a valid app event name (is_valid_event_name).
+Result<std::string> event_name_field(nlohmann::json const& args, std::string_view command);
+
+}  // namespace shell::bridge
