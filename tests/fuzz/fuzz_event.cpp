@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_calls.hpp"
 #include "fuzz_check.hpp"
 #include "shell/bridge/events.hpp"
 #include "shell/bridge/groups.hpp"
@@ -169,22 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     ORV_FUZZ_CHECK(shell::bridge::is_valid_event_name(name) == reference_event_name(name));
   }
   Model model;
-  for (int calls = 0; !rest.empty() && calls < 64; ++calls) {
-    std::string_view line = orv::fuzz::next_line(rest);
-    std::size_t space = line.find(' ');
-    std::string_view head = line.substr(0, space);
-    std::string_view text = space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
-    std::size_t at = head.find('@');
-    std::string webview = at == std::string_view::npos ? "main" : std::string(head.substr(at + 1));
-    std::string_view command = head.substr(0, at);
-    auto args = shell::bridge::parse_args(text);
-    if (!args) continue;
-    run_call(model, command, webview, *args);
+  orv::fuzz::for_each_call(rest, 64, [&](std::string_view command, std::string const& webview, json args) {
+    run_call(model, command, webview, args);
     // Whatever else happened, every event the model knows reaches what it should.
     for (auto const& l : model.listeners) {
       model.check_emission(l.event, EventTarget::any());
       model.check_emission(l.event, EventTarget::window(l.target.label.empty() ? l.webview : l.target.label));
     }
-  }
+  });
   return 0;
 }

@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "fuzz_calls.hpp"
 #include "fuzz_check.hpp"
 #include "shell/bridge/app_state.hpp"
 #include "shell/bridge/message.hpp"
@@ -274,17 +275,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string_view rest = orv::fuzz::as_text(data, size);
   Run run;
-  for (int calls = 0; !rest.empty() && calls < 48; ++calls) {
-    std::string_view line = orv::fuzz::next_line(rest);
-    std::size_t space = line.find(' ');
-    std::string_view head = line.substr(0, space);
-    std::string_view text = space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
-    std::size_t at = head.find('@');
-    std::string webview = at == std::string_view::npos ? "main" : std::string(head.substr(at + 1));
-    auto args = shell::bridge::parse_args(text);
-    if (!args) continue;
-    run.call(head.substr(0, at), webview, std::move(*args));
-  }
+  orv::fuzz::for_each_call(rest, 48, [&](std::string_view command, std::string const& webview, json args) {
+    run.call(command, webview, std::move(args));
+  });
   run.finish();
   return 0;
 }
