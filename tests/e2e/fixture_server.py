@@ -63,7 +63,26 @@ def read_json_body(handler):
         return {"unparsable": body.decode("utf-8", "replace")}
 
 
-class FixtureServer:
+class Serving:
+    """Serves from a thread of its own inside a with block, and is shut down
+    at its end. A subclass hands its bound server to _serve."""
+
+    def _serve(self, httpd, scheme):
+        self._httpd = httpd
+        self.port = httpd.server_address[1]
+        self.origin = "%s://127.0.0.1:%d" % (scheme, self.port)
+        self._thread = threading.Thread(target=httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._httpd.shutdown()
+        self._httpd.server_close()
+
+
+class FixtureServer(Serving):
     def __init__(self, cert, key, port=0):
         self.pages = {}
         self.gates = {}  # path -> threading.Event a GET of it waits for
@@ -97,21 +116,11 @@ class FixtureServer:
                 self.send_response(204)
                 self.end_headers()
 
-        self._httpd = bind(http.server.ThreadingHTTPServer, port, Handler)
+        httpd = bind(http.server.ThreadingHTTPServer, port, Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
-        self._httpd.socket = context.wrap_socket(self._httpd.socket, server_side=True)
-        self.port = self._httpd.server_address[1]
-        self.origin = "https://127.0.0.1:%d" % self.port
-        self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
-
-    def __enter__(self):
-        self._thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._httpd.shutdown()
-        self._httpd.server_close()
+        httpd.socket = context.wrap_socket(httpd.socket, server_side=True)
+        self._serve(httpd, "https")
 
     def _note(self, request):
         with self._changed:

@@ -13,7 +13,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
-from fixture_server import bind, read_json_body, send_page  # noqa: E402
+from fixture_server import Serving, bind, read_json_body, send_page  # noqa: E402
 
 
 def make_certificate(directory, name="cert", host="127.0.0.1", expired=False):
@@ -50,7 +50,7 @@ def make_certificate(directory, name="cert", host="127.0.0.1", expired=False):
     return cert_path, key_path
 
 
-class Server:
+class Server(Serving):
     """pages: path -> html text, or ("redirect", location), or (html, {header: value})."""
 
     def __init__(self, cert=None, key=None, port=0):
@@ -112,21 +112,10 @@ class Server:
                         return
                 super().finish_request(request, client_address)
 
-        self._httpd = bind(Http, port, Handler)
-        self.port = self._httpd.server_address[1]
-        self.origin = "%s://127.0.0.1:%d" % ("https" if tls else "http", self.port)
-        self._thread = threading.Thread(target=self._httpd.serve_forever, daemon=True)
+        self._serve(bind(Http, port, Handler), "https" if tls else "http")
 
     def _tls_failed(self):
         self.tls_failures += 1
-
-    def __enter__(self):
-        self._thread.start()
-        return self
-
-    def __exit__(self, *exc):
-        self._httpd.shutdown()
-        self._httpd.server_close()
 
     def _note(self, change):
         with self._changed:
