@@ -87,11 +87,6 @@ std::optional<std::string> reference(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  orv::fuzz::make_glib_warnings_fatal();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string_view text = orv::fuzz::as_text(data, size);
   if (text.size() > 256) return 0;

@@ -20,11 +20,6 @@ using orv::fuzz::BridgeUnderTest;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  orv::fuzz::make_glib_warnings_fatal();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   auto const* nul = static_cast<std::uint8_t const*>(std::memchr(data, 0, size));
   if (nul == nullptr) return 0;

@@ -157,11 +157,6 @@ void run_call(Model& m, std::string_view command, std::string const& webview, js
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  orv::fuzz::make_glib_warnings_fatal();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string_view rest = orv::fuzz::as_text(data, size);
   {

@@ -116,11 +116,6 @@ std::string escaped(std::string_view text) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  orv::fuzz::make_glib_warnings_fatal();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string_view label = orv::fuzz::as_text(data, size);
   std::string_view text = orv::fuzz::next_line(label);

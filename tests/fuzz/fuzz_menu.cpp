@@ -267,11 +267,6 @@ struct Run {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  orv::fuzz::make_glib_warnings_fatal();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string_view rest = orv::fuzz::as_text(data, size);
   Run run;

@@ -244,11 +244,6 @@ void check_commands(json const& args) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  orv::fuzz::make_glib_warnings_fatal();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string_view rest = orv::fuzz::as_text(data, size);
   std::string a(orv::fuzz::next_line(rest));

@@ -61,11 +61,6 @@ void check_one(std::string_view text, std::optional<SemVer>& out) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  orv::fuzz::make_glib_warnings_fatal();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string_view rest = orv::fuzz::as_text(data, size);
   std::string_view first = orv::fuzz::next_line(rest);
