@@ -18,6 +18,16 @@
 
 namespace {
 
+bool x_error_seen = false;
+
+int on_x_error(Display*, XErrorEvent* error) {
+  char text[256] = "";
+  XGetErrorText(error->display, error->error_code, text, sizeof text);
+  std::fprintf(stderr, "x11_tool: X error: %s (request %d)\n", text, error->request_code);
+  x_error_seen = true;
+  return 0;
+}
+
 std::optional<std::string> window_name(Display* display, Window window) {
   Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
   Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -78,9 +88,15 @@ int close_window(Display* display, Window window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
-  XFlush(display);
-  return 0;
+  XSync(display, False);
+  x_error_seen = false;  // a window that vanished while the tree was walked
+  if (XSendEvent(display, window, False, NoEventMask, &event) == 0) return 2;
+  // Waits until the server has carried out the request. With only a flush
+  // this process can end first, and a busy server that sees the connection
+  // hang up before it has read the request closes it unread: the window
+  // never hears of the close (seen as one run in seven hanging under load).
+  XSync(display, False);
+  return x_error_seen ? 2 : 0;
 }
 
 int centre_pixel(Display* display, Window window, char const* out_png) {
@@ -122,6 +138,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  XSetErrorHandler(on_x_error);
   std::string command = argv[1];
   auto window = find_window(display, DefaultRootWindow(display), argv[2]);
   if (!window) return 1;
