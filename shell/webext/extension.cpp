@@ -6,35 +6,70 @@
 // the application's own address) sends "null" instead, which the shell
 // refuses. Children at about:blank or srcdoc are refused too, although their
 // documents share the parent's origin: they send that address (remote), or
-// the function came from the frame's first empty document and is stale. The per-run key arrives as the extension's initialisation data and
-// stays in this process's memory; page scripts never see it.
+// the function came from the frame's first empty document and is stale.
+// The per-run key arrives as the extension's initialisation data and stays
+// in this process's memory; page scripts never see it.
 //
 // Events: window.__SHELL__.callback(fn) keeps fn and answers a number for
 // it; the page passes that number as the handler of "plugin:event|listen".
 // The shell then sends the page "orv.event" messages naming the callback and
 // carrying the event as JSON text, which is parsed into a value (never run
 // as script) and handed to fn. A frame's callbacks go with its document.
+//
+// Answers and events are queued as they arrive and handed to the page in
+// short slices, in arrival order, so that a burst of thousands does not
+// stop the page drawing.
 #include <webkit2/webkit-web-extension.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "shell/bridge/events.hpp"
 #include "shell/bridge/message.hpp"
+#include "shell/bridge/sliced_queue.hpp"
 #include "shell/core/url.hpp"
 
 namespace {
 
 std::string run_key;  // NOLINT: one per web process, set once at initialisation
 
+// Every document a frame shows gets a number of its own (never reused in
+// this process), kept on the frame, so that a function can tell whether its
+// frame still shows the document it was made for.
+std::uint64_t last_document = 0;  // NOLINT: one per web process
+
+GQuark document_quark() {
+  static GQuark const quark = g_quark_from_static_string("orv-document");
+  return quark;
+}
+
+std::uint64_t current_document(WebKitFrame* frame) {
+  auto const* number = static_cast<std::uint64_t const*>(g_object_get_qdata(G_OBJECT(frame), document_quark()));
+  return number != nullptr ? *number : 0;
+}
+
+std::uint64_t new_document(WebKitFrame* frame) {
+  auto* number = new std::uint64_t{++last_document};
+  g_object_set_qdata_full(G_OBJECT(frame), document_quark(), number,
+                          [](gpointer p) { delete static_cast<std::uint64_t*>(p); });
+  return *number;
+}
+
 // What one frame's invoke function is bound to. Weak pointers: the function
 // may outlive its frame and its document.
 struct FrameBinding {
   WebKitWebPage* page = nullptr;
   WebKitFrame* frame = nullptr;
-  std::string address;  // the frame's address when this document's window was made
+  std::string address;         // the frame's address when this document's window was made
+  std::uint64_t document = 0;  // that document's number
+  // Whether that document's origin is opaque, once asked: an origin does
+  // not change while its document lives.
+  std::optional<bool> opaque;
 };
 
 // Whether the frame still shows a document of the origin the function was
@@ -91,6 +126,87 @@ JSCValue* rejected(JSCContext* context, char const* text) {
   return promise;
 }
 
+// What a web process was sent, waiting its turn: the answer to a call, or
+// an event for a page callback. Both go through one queue, so a page sees
+// them in the order the shell sent them.
+struct Settlement {
+  PendingCall* call;
+  bool fulfilled;
+  bool json;  // `text` is a JSON value; otherwise it is a message string
+  std::string text;
+};
+struct Delivery {
+  std::uint64_t handler;
+  std::string json;
+};
+using Arrival = std::variant<Settlement, Delivery>;
+
+shell::bridge::SlicedQueue<Arrival>& arrivals() {
+  static shell::bridge::SlicedQueue<Arrival> queue;  // NOLINT: one per web process
+  return queue;
+}
+// A slice leaves the loop after about this long, so that the page draws,
+// runs its timers and takes input between slices while a burst of answers
+// is settled.
+constexpr std::chrono::milliseconds arrival_slice{4};
+
+// Slices run when WebKit has nothing of its own waiting (drawing, timers,
+// messages): below its priorities. A page that keeps the loop busy all the
+// time would then wait for ever, so a slice is also due at least this often.
+constexpr guint arrival_fallback_ms = 50;
+
+guint arrivals_idle = 0;   // NOLINT: one per web process
+guint arrivals_timer = 0;  // NOLINT: one per web process
+
+void settle_now(Settlement& settlement) {
+  PendingCall* call = settlement.call;
+  JSCValue* value = nullptr;
+  if (settlement.json) {
+    value = jsc_value_new_from_json(call->context, settlement.text.c_str());
+    jsc_context_clear_exception(call->context);
+    if (value == nullptr) {
+      value = jsc_value_new_string(call->context, "invalid reply from the shell");
+      settlement.fulfilled = false;
+    }
+  } else {
+    value = jsc_value_new_string(call->context, settlement.text.c_str());
+  }
+  settle(settlement.fulfilled ? call->resolve : call->reject, value);
+  g_object_unref(value);
+  free_pending(call);
+}
+
+void deliver_now(Delivery const& delivery);
+
+gboolean run_arrivals(gpointer) {
+  bool more = arrivals().run(
+      arrival_slice, [] { return std::chrono::microseconds(g_get_monotonic_time()); },
+      [](Arrival arrival) {
+        if (auto* settlement = std::get_if<Settlement>(&arrival)) {
+          settle_now(*settlement);
+        } else {
+          deliver_now(std::get<Delivery>(arrival));
+        }
+      });
+  if (more) return G_SOURCE_CONTINUE;
+  // Both sources go when the queue is empty; the one running now is removed
+  // by its return value.
+  GSource* running = g_main_current_source();
+  for (guint* id : {&arrivals_idle, &arrivals_timer}) {
+    if (*id != 0 && (running == nullptr || g_source_get_id(running) != *id)) g_source_remove(*id);
+    *id = 0;
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void enqueue(Arrival arrival) {
+  arrivals().push(std::move(arrival));
+  if (arrivals_idle == 0) arrivals_idle = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, run_arrivals, nullptr, nullptr);
+  if (arrivals_timer == 0) {
+    arrivals_timer = g_timeout_add_full(G_PRIORITY_HIGH_IDLE, arrival_fallback_ms, run_arrivals, nullptr, nullptr);
+  }
+}
+
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   auto* call = static_cast<PendingCall*>(data);
   GError* error = nullptr;
@@ -98,28 +214,21 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   if (reply == nullptr) {
     // The shell drops calls it will not answer (a wrong key): the promise
     // stays pending, as the caller gets no answer.
-    if (!g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
-      JSCValue* reason = jsc_value_new_string(call->context, error != nullptr ? error->message : "call failed");
-      settle(call->reject, reason);
-      g_object_unref(reason);
+    if (g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
+      free_pending(call);
+    } else {
+      enqueue(Settlement{call, false, false, error != nullptr ? error->message : "call failed"});
     }
     g_clear_error(&error);
-    free_pending(call);
     return;
   }
   auto decoded = shell::bridge::decode_reply(webkit_user_message_get_parameters(reply));
-  JSCValue* value = nullptr;
-  bool fulfilled = false;
-  if (decoded) {
-    fulfilled = decoded->fulfilled;
-    value = jsc_value_new_from_json(call->context, decoded->value_json.c_str());
-    jsc_context_clear_exception(call->context);
-  }
-  if (value == nullptr) value = jsc_value_new_string(call->context, "invalid reply from the shell");
-  settle(fulfilled ? call->resolve : call->reject, value);
-  g_object_unref(value);
   g_object_unref(reply);
-  free_pending(call);
+  if (!decoded) {
+    enqueue(Settlement{call, false, false, "invalid reply from the shell"});
+    return;
+  }
+  enqueue(Settlement{call, decoded->fulfilled, true, std::move(decoded->value_json)});
 }
 
 // A world of the extension's own: page scripts cannot reach its globals or
@@ -154,22 +263,30 @@ bool has_opaque_origin(WebKitFrame* frame) {
 // is no address (the shell refuses every call that names none).
 constexpr char const* opaque_origin_text = "null";
 
+// The number of UTF-16 code units of valid UTF-8 text: one per character,
+// two for those beyond the Basic Multilingual Plane (four-byte sequences).
+double utf16_length(char const* utf8) {
+  double units = 0;
+  for (auto const* p = reinterpret_cast<unsigned char const*>(utf8); *p != 0; ++p) {
+    if ((*p & 0xC0) != 0x80) units += 1;  // a character starts here
+    if (*p >= 0xF0) units += 1;
+  }
+  return units;
+}
+
 // Whether `utf8` is all of the string `value`. The conversion ends at a NUL
 // and leaves out unpaired surrogates, either of which would make another
 // command key of the one the page sent. A string's length is its own
 // property, which page scripts cannot redefine.
 bool converted_whole(JSCContext* context, JSCValue* value, char const* utf8) {
+  if (utf8 == nullptr || !g_utf8_validate(utf8, -1, nullptr)) return false;
   JSCValue* length = jsc_value_object_get_property(value, "length");
   jsc_context_clear_exception(context);
   if (length == nullptr) return false;
   bool is_number = jsc_value_is_number(length);
   double units = is_number ? jsc_value_to_double(length) : -1;
   g_object_unref(length);
-  glong written = 0;
-  gunichar2* utf16 = g_utf8_to_utf16(utf8, -1, nullptr, &written, nullptr);
-  bool whole = utf16 != nullptr && is_number && units == static_cast<double>(written);
-  g_free(utf16);
-  return whole;
+  return is_number && units == utf16_length(utf8);
 }
 
 JSCValue* on_invoke(GPtrArray* args, gpointer data) {
@@ -177,7 +294,13 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   JSCContext* context = jsc_context_get_current();
   if (binding->frame == nullptr || binding->page == nullptr) return rejected(context, "the calling frame is gone");
   char const* frame_uri = webkit_frame_get_uri(binding->frame);
-  if (!same_origin(binding->address, frame_uri)) return rejected(context, "the calling document is gone");
+  // A frame still showing the function's own document is where it was;
+  // otherwise the function was kept from an earlier document and is judged
+  // by the one the frame shows now.
+  bool own_document = current_document(binding->frame) == binding->document;
+  if (!own_document && !same_origin(binding->address, frame_uri)) {
+    return rejected(context, "the calling document is gone");
+  }
 
   if (args->len < 1 || !jsc_value_is_string(JSC_VALUE(args->pdata[0]))) {
     return rejected(context, "invalid command: expected a string");
@@ -200,7 +323,14 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   }
 
   std::string address = frame_uri != nullptr ? frame_uri : "";
-  if (has_opaque_origin(binding->frame)) address = opaque_origin_text;
+  bool opaque = false;
+  if (own_document) {
+    if (!binding->opaque) binding->opaque = has_opaque_origin(binding->frame);
+    opaque = *binding->opaque;
+  } else {
+    opaque = has_opaque_origin(binding->frame);
+  }
+  if (opaque) address = opaque_origin_text;
   shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), std::move(address)};
   g_free(command);
 
@@ -260,6 +390,23 @@ JSCValue* on_callback(GPtrArray* args, gpointer data) {
   return jsc_value_new_number(context, static_cast<double>(id));
 }
 
+void deliver_now(Delivery const& delivery) {
+  auto it = callbacks().find(delivery.handler);
+  if (it == callbacks().end() || it->second.frame == nullptr) return;
+  // The call may register or drop callbacks: keep the function alive.
+  JSCValue* function = JSC_VALUE(g_object_ref(it->second.function));
+  JSCContext* context = jsc_value_get_context(function);
+  JSCValue* value = jsc_value_new_from_json(context, delivery.json.c_str());
+  if (value != nullptr) {
+    JSCValue* ignored = jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+    g_clear_object(&ignored);
+    g_object_unref(value);
+  }
+  // A throwing listener is the page's affair; it must not affect the next.
+  jsc_context_clear_exception(context);
+  g_object_unref(function);
+}
+
 gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
   if (g_strcmp0(webkit_user_message_get_name(message), shell::bridge::event_message_name) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -269,20 +416,9 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
   guint64 handler = 0;
   char const* text = nullptr;
   g_variant_get(parameters, "(t&s)", &handler, &text);
-  auto it = callbacks().find(handler);
-  if (it == callbacks().end() || it->second.frame == nullptr) return TRUE;
-  // The call may register or drop callbacks: keep the function alive.
-  JSCValue* function = JSC_VALUE(g_object_ref(it->second.function));
-  JSCContext* context = jsc_value_get_context(function);
-  JSCValue* value = jsc_value_new_from_json(context, text);
-  if (value != nullptr) {
-    JSCValue* ignored = jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-    g_clear_object(&ignored);
-    g_object_unref(value);
-  }
-  // A throwing listener is the page's affair; it must not affect the next.
-  jsc_context_clear_exception(context);
-  g_object_unref(function);
+  // The callback is looked up when the event's turn comes: by then its
+  // document may have gone, and the event with it.
+  enqueue(Delivery{handler, text});
   return TRUE;
 }
 
@@ -294,8 +430,9 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   char const* uri = webkit_frame_get_uri(frame);
   drop_callbacks_of(frame);
+  std::uint64_t document = new_document(frame);
   auto make_binding = [&] {
-    auto* binding = new FrameBinding{page, frame, uri != nullptr ? uri : ""};
+    auto* binding = new FrameBinding{page, frame, uri != nullptr ? uri : "", document, std::nullopt};
     g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&binding->page));
     g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&binding->frame));
     return binding;

@@ -161,6 +161,7 @@ def case_frames(opts):
                                     {"Content-Security-Policy": "sandbox allow-scripts"})
         main.pages["/admin/kept"] = html(cfg, "")
         main.pages["/admin/kept-next"] = html(cfg, "")
+        main.pages["/admin/kept-sandboxed"] = (html(cfg, ""), {"Content-Security-Policy": "sandbox allow-scripts"})
         other.pages["/elsewhere"] = html(cfg, "")
         iframes = "".join('<iframe %ssrc="%s"></iframe>' % ('sandbox="allow-scripts" ' if n == "sandboxed" else "", src)
                           for n, (src, _) in frames.items())
@@ -174,12 +175,16 @@ document.body.append(blank);
 results.blank = await attempt(await waitFor(() => bridgeOf(blank.contentWindow)), "plugin:app|name");
 const srcdoc = document.getElementById("srcdoc");
 results.srcdoc = await attempt(await waitFor(() => bridgeOf(srcdoc.contentWindow)), "plugin:app|name");
-// A kept function follows its frame: to another page of the app, then away.
+// A kept function follows its frame: to another page of the app, to one of
+// its pages served sandboxed (an opaque origin at the app's address, after
+// the function's own document was found not opaque), then away.
 const kept = document.getElementById("kept");
 const keptInvoke = await waitFor(() => bridgeOf(kept.contentWindow));
 results.kept_before = await attempt(keptInvoke, "plugin:app|name");
 let next = loaded(kept); kept.src = "/admin/kept-next"; await next;
 results.kept_same_origin = await attempt(keptInvoke, "plugin:app|name");
+next = loaded(kept); kept.src = "/admin/kept-sandboxed"; await next;
+results.kept_sandboxed = await attempt(keptInvoke, "plugin:app|name");
 next = loaded(kept); kept.src = CFG.other + "/elsewhere"; await next;
 results.kept_elsewhere = await attempt(keptInvoke, "plugin:app|name");
 await post("/report-top", results);"""
@@ -189,7 +194,7 @@ await post("/report-top", results);"""
             # page when the function came from the frame's first, empty
             # document and the frame has moved on since.
             "own": NAME, "blank": CHILD_REFUSED, "srcdoc": CHILD_REFUSED,
-            "kept_before": NAME, "kept_same_origin": NAME,
+            "kept_before": NAME, "kept_same_origin": NAME, "kept_sandboxed": refused("plugin:app|name"),
             "kept_elsewhere": (False, "the calling document is gone"),
         }
         with App(opts.app, opts.artifacts, env=env_strict()) as app:
@@ -316,13 +321,14 @@ async function flood(n) {
 await flood(10000);  // warm-up
 await new Promise(r => setTimeout(r, 3000));
 await post("/before", {});
-let last = null, gap = 0, running = true;
-function frame(t) { if (last !== null) gap = Math.max(gap, t - last); last = t; if (running) requestAnimationFrame(frame); }
+// Frames drawn while the calls are out: the page must keep drawing (how
+// often is a figure of bench/flood, not a test).
+let frames = 0, running = true;
+function frame() { frames++; if (running) requestAnimationFrame(frame); }
 requestAnimationFrame(frame);
-const started = performance.now();
 const got = await flood(N);
 running = false;
-await post("/report", {...got, largest_frame_gap_ms: gap, elapsed_ms: performance.now() - started});"""
+await post("/report", {...got, frames});"""
 
 
 def case_flood(opts):
@@ -338,10 +344,11 @@ def case_flood(opts):
             counts = report["counts"]
             check(counts == {"ok": calls * 9 // 10, "refused": calls // 10, "other": 0},
                   "answers: %r" % report)
+            check(report["frames"] >= 2, "no frames drawn while the calls were out: %r" % report)
             time.sleep(5)  # settle: pending replies freed, caches trimmed
             after = pss_kib(app.proc.pid)
-            print("flood: largest frame gap %.1f ms, %d calls in %.0f ms, Pss %d -> %d KiB" % (
-                report["largest_frame_gap_ms"], calls, report["elapsed_ms"], before["pss"], after))
+            print("flood: %d calls answered, %d frames drawn meanwhile, Pss %d -> %d KiB" % (
+                calls, report["frames"], before["pss"], after))
             if opts.memory_check:
                 check(after - before["pss"] < 5 * 1024,
                       "UI process Pss grew from %d to %d KiB" % (before["pss"], after))
