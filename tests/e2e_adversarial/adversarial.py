@@ -162,6 +162,7 @@ def case_frames(opts):
         main.pages["/admin/kept"] = html(cfg, "")
         main.pages["/admin/kept-next"] = html(cfg, "")
         main.pages["/admin/kept-sandboxed"] = (html(cfg, ""), {"Content-Security-Policy": "sandbox allow-scripts"})
+        main.pages["/admin/kept-scriptless"] = (html(cfg, ""), {"Content-Security-Policy": "sandbox"})
         other.pages["/elsewhere"] = html(cfg, "")
         iframes = "".join('<iframe %ssrc="%s"></iframe>' % ('sandbox="allow-scripts" ' if n == "sandboxed" else "", src)
                           for n, (src, _) in frames.items())
@@ -175,9 +176,10 @@ document.body.append(blank);
 results.blank = await attempt(await waitFor(() => bridgeOf(blank.contentWindow)), "plugin:app|name");
 const srcdoc = document.getElementById("srcdoc");
 results.srcdoc = await attempt(await waitFor(() => bridgeOf(srcdoc.contentWindow)), "plugin:app|name");
-// A kept function follows its frame: to another page of the app, to one of
-// its pages served sandboxed (an opaque origin at the app's address, after
-// the function's own document was found not opaque), then away.
+// A kept function follows its frame: to another page of the app, to pages
+// of it served sandboxed (an opaque origin at the app's address, after the
+// function's own document was found not opaque), with and without scripts,
+// then away.
 const kept = document.getElementById("kept");
 const keptInvoke = await waitFor(() => bridgeOf(kept.contentWindow));
 results.kept_before = await attempt(keptInvoke, "plugin:app|name");
@@ -185,6 +187,8 @@ let next = loaded(kept); kept.src = "/admin/kept-next"; await next;
 results.kept_same_origin = await attempt(keptInvoke, "plugin:app|name");
 next = loaded(kept); kept.src = "/admin/kept-sandboxed"; await next;
 results.kept_sandboxed = await attempt(keptInvoke, "plugin:app|name");
+next = loaded(kept); kept.src = "/admin/kept-scriptless"; await next;
+results.kept_scriptless = await attempt(keptInvoke, "plugin:app|name");
 next = loaded(kept); kept.src = CFG.other + "/elsewhere"; await next;
 results.kept_elsewhere = await attempt(keptInvoke, "plugin:app|name");
 await post("/report-top", results);"""
@@ -195,6 +199,7 @@ await post("/report-top", results);"""
             # document and the frame has moved on since.
             "own": NAME, "blank": CHILD_REFUSED, "srcdoc": CHILD_REFUSED,
             "kept_before": NAME, "kept_same_origin": NAME, "kept_sandboxed": refused("plugin:app|name"),
+            "kept_scriptless": refused("plugin:app|name"),
             "kept_elsewhere": (False, "the calling document is gone"),
         }
         with App(opts.app, opts.artifacts, env=env_strict()) as app:
