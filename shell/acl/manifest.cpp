@@ -39,7 +39,10 @@ PermissionManifest make_group_manifest(std::span<std::string_view const> command
     for (std::string_view command : commands) {
       std::string name = rule_name(allow ? allow_prefix : deny_prefix, command);
       std::string key = name;
-      manifest.rules.insert_or_assign(std::move(key), make_rule(std::move(name), command, allow));
+      // Commands come in byte order and every allow- name sorts before every
+      // deny- name, so each rule goes at the end (a wrong hint is only slower).
+      manifest.rules.insert_or_assign(manifest.rules.end(), std::move(key),
+                                      make_rule(std::move(name), command, allow));
     }
   }
   return manifest;
