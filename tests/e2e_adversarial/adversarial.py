@@ -379,6 +379,7 @@ const calls = {
   "huge key": () => invoke("plugin:app|" + "n".repeat(1 << 20), {}),
   "key with NUL": () => invoke("plugin:app|name\u0000tail", {}),
   "key with lone surrogate": () => invoke("plugin:app|name\ud800", {}),
+  "key of two-, three- and four-byte characters": () => invoke("plugin:app|n\u00e9\u20ac\u{1f600}", {}),
   "empty key": () => invoke("", {}),
   "bar only": () => invoke("plugin:|", {}),
 };
@@ -400,8 +401,11 @@ def case_bad_input(opts):
             check(report is not None, "no report; stderr:\n" + app.stderr())
             # The key the page sent, not a shortened one, is what the access
             # check must see.
-            compare(report, {name: (False, "invalid command: not a well-formed string")
-                             for name in ("key with NUL", "key with lone surrogate")}, "bad input")
+            expected = {name: (False, "invalid command: not a well-formed string")
+                        for name in ("key with NUL", "key with lone surrogate")}
+            # Whole, however many bytes its characters take: refused as itself.
+            expected["key of two-, three- and four-byte characters"] = refused("plugin:app|n\u00e9\u20ac\U0001f600")
+            compare(report, expected, "bad input")
             after = report.pop("after")
             check(after == {"ok": True, "value": "Quelvane Orv"}, "after the bad calls: %r" % after)
             accepted = {name: got for name, got in report.items() if got["ok"] or not got["value"]}
