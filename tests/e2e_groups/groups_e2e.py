@@ -114,6 +114,7 @@ def case_event(opts):
     payload = {"n": 1, "text": "a\"b</script>"}
     compare(first, {
         "emit": (True, None),
+        "delivered when emit answered": (True, 2),
         "emit_to other": (True, None),
         "emit_to self": (True, None),
         "unlisten": (True, None),

@@ -22,6 +22,9 @@ run(async () => {
   const id = await call("listen", E + "listen", {event: "shell-test:ping", target: self, handler});
   const anyId = await call("listen any", E + "listen", {event: "shell-test:ping", target: {kind: "Any"}, handler});
   await call("emit", E + "emit", {event: "shell-test:ping", payload: {n: 1, text: "a\"b<" + "/script>"}});
+  // The shell sends an emission's deliveries before its answer, and the page
+  // gets both in that order.
+  note("delivered when emit answered", got.length);
   await until(() => got.length >= 2);
   await call("emit_to other", E + "emit_to", {target: {kind: "Window", label: "other"}, event: "shell-test:ping", payload: 2});
   await call("emit_to self", E + "emit_to", {target: {kind: "Window", label: "main"}, event: "shell-test:ping", payload: 3});
