@@ -80,7 +80,7 @@ std::optional<Reply> Bridge::handle(InvokeMessage const& message, std::string_vi
 
 void Bridge::handle(InvokeMessage const& message, std::string_view window_label, std::string_view webview_label,
                     Answer answer) {
-  auto origin = decide_page_origin(message.frame_address, frontend_);
+  auto origin = decide_call_origin(message.frame_address, message.top_address, frontend_);
 
   if (!key_.matches(message.run_key)) {
     log_("orv: dropped a command call with a wrong key (command " + loggable(message.command) + ", frame " +

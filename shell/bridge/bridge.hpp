@@ -3,7 +3,8 @@
 // The shell's side of the script bridge, platform-neutral. For every call a
 // page makes, in this order:
 //   1. the page origin: local (the frontend's scheme, host and port, or the
-//      built-in local address) or remote; an unreadable frame address is
+//      built-in local address) when both the calling document and the
+//      window's top document are, otherwise remote; an unreadable address is
 //      refused as "Command <key> not allowed by ACL" once the key has passed;
 //   2. the per-run key: a wrong key gets no reply at all, and one line on
 //      standard error that never shows the key;

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <iterator>
+
 namespace shell::bridge {
 
 Reply Reply::ok(nlohmann::json const& value) {
@@ -18,8 +20,8 @@ Result<InvokeMessage> decode_invoke(GVariant* parameters) {
     return fail("Message", std::string("invalid message: expected ") + invoke_signature + ", got " + got);
   }
   InvokeMessage out;
-  std::string* fields[] = {&out.run_key, &out.command, &out.args_json, &out.frame_address};
-  for (gsize i = 0; i < 4; ++i) {
+  std::string* fields[] = {&out.run_key, &out.command, &out.args_json, &out.frame_address, &out.top_address};
+  for (gsize i = 0; i < std::size(fields); ++i) {
     GVariant* child = g_variant_get_child_value(parameters, i);
     gsize length = 0;
     char const* text = g_variant_get_string(child, &length);
@@ -30,8 +32,8 @@ Result<InvokeMessage> decode_invoke(GVariant* parameters) {
 }
 
 GVariant* encode_invoke(InvokeMessage const& m) {
-  return g_variant_new("(ssss)", m.run_key.c_str(), m.command.c_str(), m.args_json.c_str(),
-                       m.frame_address.c_str());
+  return g_variant_new(invoke_signature, m.run_key.c_str(), m.command.c_str(), m.args_json.c_str(),
+                       m.frame_address.c_str(), m.top_address.c_str());
 }
 
 Result<Reply> decode_reply(GVariant* parameters) {

@@ -2,7 +2,9 @@
 
 // The wire form between the web process extension and the shell. A call is
 // one WebKitUserMessage named "orv.invoke" whose parameters are the tuple
-// (run key, command key, arguments as JSON text, calling frame's address);
+// (run key, command key, arguments as JSON text, calling document's address,
+// the window's top document's address or empty when the caller is the top
+// document); a document's address is "null" when its origin is opaque;
 // the answer is a reply named "orv.reply" carrying (fulfilled, value as
 // JSON text). Values are always JSON text, never script text.
 
@@ -20,7 +22,7 @@ namespace shell::bridge {
 
 inline constexpr char invoke_message_name[] = "orv.invoke";
 inline constexpr char reply_message_name[] = "orv.reply";
-inline constexpr char invoke_signature[] = "(ssss)";
+inline constexpr char invoke_signature[] = "(sssss)";
 inline constexpr char reply_signature[] = "(bs)";
 
 // Limits on a call's arguments, checked before they are parsed.
@@ -32,6 +34,7 @@ struct InvokeMessage {
   std::string command;
   std::string args_json;
   std::string frame_address;
+  std::string top_address = {};  // empty: the calling document is the top document
 };
 
 struct Reply {

@@ -39,4 +39,11 @@ Result<PageOrigin> decide_page_origin(std::string_view frame_address, Url const&
   return PageOrigin::remote(std::move(*parsed));
 }
 
+Result<PageOrigin> decide_call_origin(std::string_view frame_address, std::string_view top_address,
+                                      Url const& frontend) {
+  auto frame = decide_page_origin(frame_address, frontend);
+  if (!frame || !frame->is_local() || top_address.empty()) return frame;
+  return decide_page_origin(top_address, frontend);
+}
+
 }  // namespace shell::bridge

@@ -23,6 +23,14 @@ inline constexpr std::string_view local_origin_text = "orv://localhost";
 // Error kind "Origin" when `frame_address` does not parse.
 Result<PageOrigin> decide_page_origin(std::string_view frame_address, Url const& frontend);
 
+// A call's origin: local only when the calling document and the window's
+// top document are both the application's own, so that a page of the
+// application framed by another site does not speak for it. An empty
+// `top_address` says that the caller is the top document. Remote calls
+// carry the address of the first of the two that is remote.
+Result<PageOrigin> decide_call_origin(std::string_view frame_address, std::string_view top_address,
+                                      Url const& frontend);
+
 // True when the address is the built-in local address (scheme and host).
 bool is_local_address(Url const& address);
 

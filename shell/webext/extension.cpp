@@ -1,12 +1,17 @@
 // The web process side of the script bridge. In every frame's own script
 // context it defines window.__SHELL__.invoke(cmd, args), a native function:
-// each call goes to the shell as a user message carrying the frame's own
-// address (not the top page's), so the shell judges every frame by its own
-// origin. A document whose origin is opaque (a sandboxed frame, even one at
-// the application's own address) sends "null" instead, which the shell
-// refuses. Children at about:blank or srcdoc are refused too, although their
-// documents share the parent's origin: they send that address (remote), or
-// the function came from the frame's first empty document and is stale.
+// each call goes to the shell as a user message naming the document the
+// function belongs to and the window's top document, each by its own
+// address as read from the document itself, never from the frame (whose
+// address already names a navigation that has not committed, or the next
+// document while the old one runs its unload handlers). A document whose
+// origin is opaque (a sandboxed frame, even one at the application's own
+// address) is named "null", which the shell refuses. Children at
+// about:blank or srcdoc are named by that address, which is remote.
+//
+// A function belongs to the document its script context was made for. Kept
+// by a same-origin script after its frame has moved to another document,
+// with or without scripts, it is refused ("the calling document is gone").
 // The per-run key arrives as the extension's initialisation data and stays
 // in this process's memory; page scripts never see it.
 //
@@ -32,56 +37,30 @@
 #include "shell/bridge/events.hpp"
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/sliced_queue.hpp"
-#include "shell/core/url.hpp"
 
 namespace {
 
 std::string run_key;  // NOLINT: one per web process, set once at initialisation
 
-// Every document a frame shows gets a number of its own (never reused in
-// this process), kept on the frame, so that a function can tell whether its
-// frame still shows the document it was made for.
-std::uint64_t last_document = 0;  // NOLINT: one per web process
-
-GQuark document_quark() {
-  static GQuark const quark = g_quark_from_static_string("orv-document");
-  return quark;
-}
-
-std::uint64_t current_document(WebKitFrame* frame) {
-  auto const* number = static_cast<std::uint64_t const*>(g_object_get_qdata(G_OBJECT(frame), document_quark()));
-  return number != nullptr ? *number : 0;
-}
-
-std::uint64_t new_document(WebKitFrame* frame) {
-  auto* number = new std::uint64_t{++last_document};
-  g_object_set_qdata_full(G_OBJECT(frame), document_quark(), number,
-                          [](gpointer p) { delete static_cast<std::uint64_t*>(p); });
-  return *number;
-}
-
-// What one frame's invoke function is bound to. Weak pointers: the function
-// may outlive its frame and its document.
+// What one frame's invoke or callback function is bound to. Weak pointers:
+// the function may outlive its frame and its page.
 struct FrameBinding {
   WebKitWebPage* page = nullptr;
   WebKitFrame* frame = nullptr;
-  std::string address;         // the frame's address when this document's window was made
-  std::uint64_t document = 0;  // that document's number
-  // Whether that document's origin is opaque, once asked: an origin does
-  // not change while its document lives.
-  std::optional<bool> opaque;
 };
 
-// Whether the frame still shows a document of the origin the function was
-// made for. A function kept (by a same-origin script) from an earlier
-// document of a frame that has since navigated elsewhere must not speak for
-// the new document's origin.
-bool same_origin(std::string const& a, char const* b) {
-  if (b == nullptr) return false;
-  auto left = shell::Url::parse(a);
-  auto right = shell::Url::parse(b);
-  if (!left || !right) return a == b;
-  return left->same_origin(*right);
+// Whether the function being called still belongs to its frame's active
+// document. `current` is the context the function runs in, its own realm:
+// the script context of the document it was made for. The frame's context
+// is that of the document it shows now, whether or not that one may run
+// scripts. Both contexts are alive here, so equal wrappers mean one and the
+// same global object.
+bool belongs_to_active_document(FrameBinding const& binding, JSCContext* current) {
+  if (binding.frame == nullptr || binding.page == nullptr) return false;
+  JSCContext* active = webkit_frame_get_js_context(binding.frame);
+  bool same = active == current;
+  g_clear_object(&active);
+  return same;
 }
 
 void free_binding(gpointer data) {
@@ -238,30 +217,52 @@ WebKitScriptWorld* inspection_world() {
   return world;
 }
 
-// Whether the frame's document has an opaque origin (a sandboxed frame, a
-// sandboxing content-security policy, a data: document). Its address still
-// names the host it came from, but it speaks for no origin. Undecidable
-// counts as opaque.
-bool has_opaque_origin(WebKitFrame* frame) {
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, inspection_world());
-  if (context == nullptr) return true;
-  JSCValue* origin = jsc_context_evaluate(context, "self.origin", -1);
-  bool opaque = true;
-  if (origin != nullptr && jsc_value_is_string(origin)) {
-    char* text = jsc_value_to_string(origin);
-    opaque = text == nullptr || *text == '\0' || std::strcmp(text, "null") == 0;
+// What the shell judges a call by, read in that world from the frame's
+// active document:
+//   - the document's address: "null" when its origin is opaque (a sandboxed
+//     frame, a sandboxing content-security policy, a data: document; its
+//     address still names the host it came from, but it speaks for no
+//     origin), otherwise the document's own address;
+//   - for a frame below the top, the window's top document by its origin as
+//     the frame's location lists its ancestors ("null" when opaque or
+//     withheld); empty for the top document itself.
+// Undecidable counts as opaque.
+constexpr char const* opaque_origin_text = "null";
+constexpr char const* caller_script =
+    "[self.origin === 'null' ? 'null' : document.URL,"
+    " self === top ? '' : (location.ancestorOrigins[location.ancestorOrigins.length - 1] || 'null')]";
+
+struct Caller {
+  std::string address = opaque_origin_text;
+  std::string top_address = opaque_origin_text;
+};
+
+std::string string_at(JSCValue* array, guint index, std::string fallback) {
+  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+  if (item != nullptr && jsc_value_is_string(item)) {
+    char* text = jsc_value_to_string(item);
+    if (text != nullptr) fallback = text;
     g_free(text);
   }
-  jsc_context_clear_exception(context);
-  g_clear_object(&origin);
-  g_object_unref(context);
-  return opaque;
+  g_clear_object(&item);
+  return fallback;
 }
 
-// The address the shell judges the call by: the frame's own, or, for a
-// document with an opaque origin, the opaque origin's serialisation, which
-// is no address (the shell refuses every call that names none).
-constexpr char const* opaque_origin_text = "null";
+Caller read_caller(WebKitFrame* frame) {
+  Caller caller;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, inspection_world());
+  if (context == nullptr) return caller;
+  JSCValue* value = jsc_context_evaluate(context, caller_script, -1);
+  if (value != nullptr && jsc_value_is_array(value)) {
+    caller.address = string_at(value, 0, opaque_origin_text);
+    caller.top_address = string_at(value, 1, opaque_origin_text);
+    if (caller.address.empty()) caller.address = opaque_origin_text;
+  }
+  jsc_context_clear_exception(context);
+  g_clear_object(&value);
+  g_object_unref(context);
+  return caller;
+}
 
 // The number of UTF-16 code units of valid UTF-8 text: one per character,
 // two for those beyond the Basic Multilingual Plane (four-byte sequences).
@@ -274,41 +275,60 @@ double utf16_length(char const* utf8) {
   return units;
 }
 
-// Whether `utf8` is all of the string `value`. The conversion ends at a NUL
-// and leaves out unpaired surrogates, either of which would make another
-// command key of the one the page sent. A string's length is its own
-// property, which page scripts cannot redefine.
-bool converted_whole(JSCContext* context, JSCValue* value, char const* utf8) {
-  if (utf8 == nullptr || !g_utf8_validate(utf8, -1, nullptr)) return false;
+// A string's length in UTF-16 units: its own property, which page scripts
+// cannot redefine. Absent when it cannot be read.
+std::optional<double> utf16_units(JSCContext* context, JSCValue* value) {
   JSCValue* length = jsc_value_object_get_property(value, "length");
   jsc_context_clear_exception(context);
-  if (length == nullptr) return false;
-  bool is_number = jsc_value_is_number(length);
-  double units = is_number ? jsc_value_to_double(length) : -1;
+  if (length == nullptr) return std::nullopt;
+  std::optional<double> units;
+  if (jsc_value_is_number(length)) units = jsc_value_to_double(length);
   g_object_unref(length);
-  return is_number && units == utf16_length(utf8);
+  return units;
+}
+
+// Whether `utf8` is all of the string `value`. The conversion ends at a NUL
+// and leaves out unpaired surrogates, either of which would make another
+// command key of the one the page sent.
+bool converted_whole(JSCContext* context, JSCValue* value, char const* utf8) {
+  if (utf8 == nullptr || !g_utf8_validate(utf8, -1, nullptr)) return false;
+  auto units = utf16_units(context, value);
+  return units && *units == utf16_length(utf8);
+}
+
+// No command key comes near this; a longer text is refused before it is
+// copied or sent.
+constexpr double max_command_bytes = 1024;
+
+std::string const& too_long_text() {
+  static std::string const text =
+      "invalid command: longer than " + std::to_string(static_cast<int>(max_command_bytes)) + " bytes";
+  return text;
 }
 
 JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   JSCContext* context = jsc_context_get_current();
   if (binding->frame == nullptr || binding->page == nullptr) return rejected(context, "the calling frame is gone");
-  char const* frame_uri = webkit_frame_get_uri(binding->frame);
-  // A frame still showing the function's own document is where it was;
-  // otherwise the function was kept from an earlier document and is judged
-  // by the one the frame shows now.
-  bool own_document = current_document(binding->frame) == binding->document;
-  if (!own_document && !same_origin(binding->address, frame_uri)) {
-    return rejected(context, "the calling document is gone");
-  }
+  if (!belongs_to_active_document(*binding, context)) return rejected(context, "the calling document is gone");
 
   if (args->len < 1 || !jsc_value_is_string(JSC_VALUE(args->pdata[0]))) {
     return rejected(context, "invalid command: expected a string");
   }
-  char* command = jsc_value_to_string(JSC_VALUE(args->pdata[0]));
-  if (!converted_whole(context, JSC_VALUE(args->pdata[0]), command)) {
+  auto* command_value = JSC_VALUE(args->pdata[0]);
+  // Every UTF-16 unit is at least one byte of UTF-8: a string with more
+  // units than the cap allows bytes is too long before it is converted.
+  if (auto units = utf16_units(context, command_value); !units || *units > max_command_bytes) {
+    return rejected(context, units ? too_long_text().c_str() : "invalid command: not a well-formed string");
+  }
+  char* command = jsc_value_to_string(command_value);
+  if (!converted_whole(context, command_value, command)) {
     g_free(command);
     return rejected(context, "invalid command: not a well-formed string");
+  }
+  if (static_cast<double>(std::strlen(command)) > max_command_bytes) {
+    g_free(command);
+    return rejected(context, too_long_text().c_str());
   }
   std::string args_json = "null";
   if (args->len >= 2 && !jsc_value_is_undefined(JSC_VALUE(args->pdata[1]))) {
@@ -322,16 +342,22 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
     g_free(text);
   }
 
-  std::string address = frame_uri != nullptr ? frame_uri : "";
-  bool opaque = false;
-  if (own_document) {
-    if (!binding->opaque) binding->opaque = has_opaque_origin(binding->frame);
-    opaque = *binding->opaque;
-  } else {
-    opaque = has_opaque_origin(binding->frame);
+  // The arguments' toJSON is the page's own script: it may have removed the
+  // frame or moved it on. Everything about the calling document is read
+  // after it.
+  if (binding->frame == nullptr || binding->page == nullptr) {
+    g_free(command);
+    return rejected(context, "the calling frame is gone");
   }
-  if (opaque) address = opaque_origin_text;
-  shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), std::move(address)};
+  if (!belongs_to_active_document(*binding, context)) {
+    g_free(command);
+    return rejected(context, "the calling document is gone");
+  }
+  // The window's top document counts too: a page of the application
+  // framed by another site does not speak for the application.
+  Caller caller = read_caller(binding->frame);
+  shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), std::move(caller.address),
+                                       std::move(caller.top_address)};
   g_free(command);
 
   auto* call = new PendingCall{};
@@ -378,7 +404,11 @@ void drop_callbacks_of(WebKitFrame* frame) {
 JSCValue* on_callback(GPtrArray* args, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   JSCContext* context = jsc_context_get_current();
-  if (binding->frame == nullptr || args->len < 1 || !jsc_value_is_function(JSC_VALUE(args->pdata[0]))) {
+  if (!belongs_to_active_document(*binding, context)) {
+    jsc_context_throw(context, "the calling document is gone");
+    return jsc_value_new_undefined(context);
+  }
+  if (args->len < 1 || !jsc_value_is_function(JSC_VALUE(args->pdata[0]))) {
     jsc_context_throw(context, "callback: expected a function");
     return jsc_value_new_undefined(context);
   }
@@ -428,11 +458,9 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  char const* uri = webkit_frame_get_uri(frame);
   drop_callbacks_of(frame);
-  std::uint64_t document = new_document(frame);
   auto make_binding = [&] {
-    auto* binding = new FrameBinding{page, frame, uri != nullptr ? uri : "", document, std::nullopt};
+    auto* binding = new FrameBinding{page, frame};
     g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&binding->page));
     g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&binding->frame));
     return binding;

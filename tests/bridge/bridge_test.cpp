@@ -157,9 +157,9 @@ TEST_F(BridgeTest, BadArgumentsGetAnErrorAndTheBridgeStaysUsable) {
 
 TEST_F(BridgeTest, MalformedWireMessagesGetAnErrorReply) {
   GVariant* wrong_types[] = {
-      g_variant_new("(sss)", "a", "b", "c"),
-      g_variant_new("(ssss)", key_.c_str(), "plugin:app|name", "{}", kApp),  // control: well formed
-      g_variant_new("(ssis)", key_.c_str(), "plugin:app|name", 3, kApp),
+      g_variant_new("(ssss)", "a", "b", "c", "d"),
+      g_variant_new("(sssss)", key_.c_str(), "plugin:app|name", "{}", kApp, ""),  // control: well formed
+      g_variant_new("(ssiss)", key_.c_str(), "plugin:app|name", 3, kApp, ""),
       g_variant_new_string("plugin:app|name"),
   };
   std::vector<bool> fulfilled;
@@ -177,7 +177,7 @@ TEST_F(BridgeTest, MalformedWireMessagesGetAnErrorReply) {
 }
 
 TEST_F(BridgeTest, WireFormRoundTrips) {
-  InvokeMessage m{"k", "plugin:app|name", "{\"a\":\"\\u00e9\"}", "https://h/\xc3\xa9"};
+  InvokeMessage m{"k", "plugin:app|name", "{\"a\":\"\\u00e9\"}", "https://h/\xc3\xa9", "https://t"};
   GVariant* v = g_variant_ref_sink(encode_invoke(m));
   auto back = decode_invoke(v);
   g_variant_unref(v);
@@ -185,6 +185,7 @@ TEST_F(BridgeTest, WireFormRoundTrips) {
   EXPECT_EQ(back->command, m.command);
   EXPECT_EQ(back->args_json, m.args_json);
   EXPECT_EQ(back->frame_address, m.frame_address);
+  EXPECT_EQ(back->top_address, m.top_address);
 
   Reply r = Reply::error("line \"quoted\"\n");
   GVariant* rv = g_variant_ref_sink(encode_reply(r));

@@ -100,5 +100,43 @@ TEST(PageOriginDecision, FrontendAtAnAddressLiteral) {
   }
 }
 
+// A call is the application's only when the calling document and the
+// window's top document (named by its origin) both are.
+TEST(CallOriginDecision, CallerAndTopDocument) {
+  auto frontend = Url::parse("https://orv.example.test/admin");
+  ASSERT_TRUE(frontend);
+  struct Case {
+    char const* frame;
+    char const* top;
+    Expect expect;
+    char const* remote_host;  // whose address a remote call carries
+  } const cases[] = {
+      {"https://orv.example.test/admin", "", Expect::Local, nullptr},  // the caller is the top document
+      {"https://orv.example.test/admin/inner", "https://orv.example.test", Expect::Local, nullptr},
+      {"orv://localhost/inner.html", "https://orv.example.test", Expect::Local, nullptr},
+      {"https://orv.example.test/admin/inner", "orv://localhost", Expect::Local, nullptr},
+      {"https://orv.example.test/admin/inner", "https://evil.test", Expect::Remote, "evil.test"},
+      {"https://orv.example.test/admin/inner", "https://orv.example.test:8443", Expect::Remote, "orv.example.test"},
+      {"https://evil.test/frame", "https://orv.example.test", Expect::Remote, "evil.test"},
+      {"https://evil.test/frame", "https://evil.test", Expect::Remote, "evil.test"},
+      {"https://orv.example.test/admin/inner", "null", Expect::Refused, nullptr},  // an opaque top document
+      {"null", "https://orv.example.test", Expect::Refused, nullptr},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(std::string(c.frame) + " in " + c.top);
+    auto origin = decide_call_origin(c.frame, c.top, *frontend);
+    if (c.expect == Expect::Refused) {
+      EXPECT_FALSE(origin);
+      continue;
+    }
+    ASSERT_TRUE(origin) << origin.error().describe();
+    EXPECT_EQ(origin->is_local(), c.expect == Expect::Local);
+    if (c.remote_host != nullptr) {
+      ASSERT_NE(origin->remote_address(), nullptr);
+      EXPECT_EQ(origin->remote_address()->host(), c.remote_host);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace shell::bridge

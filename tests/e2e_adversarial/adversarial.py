@@ -176,12 +176,14 @@ document.body.append(blank);
 results.blank = await attempt(await waitFor(() => bridgeOf(blank.contentWindow)), "plugin:app|name");
 const srcdoc = document.getElementById("srcdoc");
 results.srcdoc = await attempt(await waitFor(() => bridgeOf(srcdoc.contentWindow)), "plugin:app|name");
-// A kept function follows its frame: to another page of the app, to pages
-// of it served sandboxed (an opaque origin at the app's address, after the
-// function's own document was found not opaque), with and without scripts,
-// then away.
+// A function kept from a document speaks for that document alone: not for
+// the next page of the app its frame shows, nor for pages of it served
+// sandboxed (an opaque origin at the app's address), with and without
+// scripts, nor for a page elsewhere.
 const kept = document.getElementById("kept");
-const keptInvoke = await waitFor(() => bridgeOf(kept.contentWindow));
+await waitFor(() => { try { return kept.contentWindow.location.pathname === "/admin/kept" &&
+                                   kept.contentDocument.readyState === "complete"; } catch (e) { return false; } });
+const keptInvoke = bridgeOf(kept.contentWindow);
 results.kept_before = await attempt(keptInvoke, "plugin:app|name");
 let next = loaded(kept); kept.src = "/admin/kept-next"; await next;
 results.kept_same_origin = await attempt(keptInvoke, "plugin:app|name");
@@ -198,8 +200,9 @@ await post("/report-top", results);"""
             # page when the function came from the frame's first, empty
             # document and the frame has moved on since.
             "own": NAME, "blank": CHILD_REFUSED, "srcdoc": CHILD_REFUSED,
-            "kept_before": NAME, "kept_same_origin": NAME, "kept_sandboxed": refused("plugin:app|name"),
-            "kept_scriptless": refused("plugin:app|name"),
+            "kept_before": NAME, "kept_same_origin": (False, "the calling document is gone"),
+            "kept_sandboxed": (False, "the calling document is gone"),
+            "kept_scriptless": (False, "the calling document is gone"),
             "kept_elsewhere": (False, "the calling document is gone"),
         }
         with App(opts.app, opts.artifacts, env=env_strict()) as app:
@@ -377,6 +380,10 @@ const calls = {
   "deep args": () => invoke("plugin:app|name", {deep}),
   "huge args": () => invoke("plugin:app|name", {s: "x".repeat(2 << 20)}),
   "huge key": () => invoke("plugin:app|" + "n".repeat(1 << 20), {}),
+  "key of 32 Mi characters": () => invoke("plugin:app|" + "n".repeat(32 << 20), {}),
+  "key of 1025 bytes": () => invoke("plugin:app|" + "n".repeat(1025 - 11), {}),
+  "key of 1025 bytes in 349 characters": () => invoke("plugin:app|" + "\u20ac".repeat(338), {}),
+  "key of 1024 bytes": () => invoke("plugin:app|" + "n".repeat(1024 - 11), {}),
   "key with NUL": () => invoke("plugin:app|name\u0000tail", {}),
   "key with lone surrogate": () => invoke("plugin:app|name\ud800", {}),
   "key of two-, three- and four-byte characters": () => invoke("plugin:app|n\u00e9\u20ac\u{1f600}", {}),
@@ -405,6 +412,13 @@ def case_bad_input(opts):
                         for name in ("key with NUL", "key with lone surrogate")}
             # Whole, however many bytes its characters take: refused as itself.
             expected["key of two-, three- and four-byte characters"] = refused("plugin:app|n\u00e9\u20ac\U0001f600")
+            # A key is refused over 1024 bytes before it is copied or sent;
+            # one of exactly 1024 reaches the access check.
+            too_long = (False, "invalid command: longer than 1024 bytes")
+            for name in ("huge key", "key of 32 Mi characters", "key of 1025 bytes",
+                         "key of 1025 bytes in 349 characters"):
+                expected[name] = too_long
+            expected["key of 1024 bytes"] = refused("plugin:app|" + "n" * (1024 - 11))
             compare(report, expected, "bad input")
             after = report.pop("after")
             check(after == {"ok": True, "value": "Quelvane Orv"}, "after the bad calls: %r" % after)

@@ -51,7 +51,10 @@ def make_certificate(directory, name="cert", host="127.0.0.1", expired=False):
 
 
 class Server(Serving):
-    """pages: path -> html text, or ("redirect", location), or (html, {header: value})."""
+    """pages: path -> html text, or (html, {header: value}), or one of
+    ("redirect", location), ("status", code) (no body), ("slow", seconds,
+    html) (answered that much later), ("download", file name, bytes) (an
+    attachment)."""
 
     def __init__(self, cert=None, key=None, port=0):
         self.pages = {}
@@ -77,6 +80,22 @@ class Server(Serving):
                     self.send_header("Content-Length", "0")
                     self.end_headers()
                     return
+                if isinstance(page, tuple) and page[0] == "status":
+                    self.send_response(page[1])
+                    self.send_header("Content-Length", "0")
+                    self.end_headers()
+                    return
+                if isinstance(page, tuple) and page[0] == "download":
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/octet-stream")
+                    self.send_header("Content-Disposition", 'attachment; filename="%s"' % page[1])
+                    self.send_header("Content-Length", str(len(page[2])))
+                    self.end_headers()
+                    self.wfile.write(page[2])
+                    return
+                if isinstance(page, tuple) and page[0] == "slow":
+                    time.sleep(page[1])
+                    page = page[2]
                 if isinstance(page, tuple):
                     page, headers = page
                 if page is None:
@@ -102,6 +121,12 @@ class Server(Serving):
 
         class Http(http.server.ThreadingHTTPServer):
             daemon_threads = True
+
+            def handle_error(self, request, client_address):
+                # A page that stopped waiting for a slow answer closed its
+                # connection; nothing to report.
+                if not isinstance(sys.exc_info()[1], ConnectionError):
+                    super().handle_error(request, client_address)
 
             def finish_request(self, request, client_address):
                 if tls is not None:

@@ -71,6 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   auto origin = decide_page_origin(frame, frontend);
   ORV_FUZZ_CHECK(origin.has_value() == (shell::Url::parse(frame).has_value() && !backslash_in_authority(frame)));
   if (origin) ORV_FUZZ_CHECK(origin->is_local() == orv::fuzz::is_own_page(frame));
+  // A frame below a top document of the same address is judged as that address.
+  auto framed = decide_call_origin(frame, frame, frontend);
+  ORV_FUZZ_CHECK(framed.has_value() == origin.has_value());
+  if (framed) ORV_FUZZ_CHECK(framed->is_local() == origin->is_local());
 
   BridgeUnderTest t;
   bool const right_key = key_line == "KEY";
@@ -106,7 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   auto decoded = decode_invoke(wire);
   ORV_FUZZ_CHECK(decoded.has_value());
   ORV_FUZZ_CHECK(decoded->run_key == message.run_key && decoded->command == message.command &&
-                 decoded->args_json == message.args_json && decoded->frame_address == message.frame_address);
+                 decoded->args_json == message.args_json && decoded->frame_address == message.frame_address &&
+                 decoded->top_address.empty());
   auto wire_reply = u.bridge->handle(wire, window, webview);
   g_variant_unref(wire);
   ORV_FUZZ_CHECK(wire_reply.has_value());

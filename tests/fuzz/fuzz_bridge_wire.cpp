@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   g_bytes_unref(bytes);
 
   auto invoke = decode_invoke(value);
-  ORV_FUZZ_CHECK(invoke.has_value() == (type_text == "(ssss)"));
+  ORV_FUZZ_CHECK(invoke.has_value() == (type_text == shell::bridge::invoke_signature));
   auto reply = decode_reply(value);
   ORV_FUZZ_CHECK(reply.has_value() == (type_text == "(bs)"));
 
