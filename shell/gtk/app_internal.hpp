@@ -29,6 +29,7 @@ struct WebWindow {
   GtkWidget* content = nullptr;      // vertical box in the window: menu bar (when set), web view
   WebKitWebView* view = nullptr;     // owned by the window
   WebKitWebContext* context = nullptr;  // a reference of ours
+  bool showing_app_page = false;     // the last committed page is the application's
 };
 
 class App {
@@ -76,6 +77,13 @@ class App {
 // The folder holding the web process extension: relative to the running
 // executable, mirroring the install layout.
 Result<std::string> web_extension_directory();
+
+// The shell's own failure page and downloads (page_guard.cpp): connected
+// once per window, once its view and context exist.
+void guard_page(WebWindow& window);
+// Replaces the window's page with the failure page: `address` and `reason`
+// shown as text, and a link to the frontend address.
+void show_failure_page(WebWindow& window, std::string_view address, std::string_view reason);
 
 // Serves the built-in local address from the application's assets.
 void register_local_scheme(WebKitWebContext* context, App& app);

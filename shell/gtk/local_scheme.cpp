@@ -15,7 +15,9 @@ namespace {
 
 void not_found(WebKitURISchemeRequest* request, std::string const& path) {
   std::fprintf(stderr, "orv: asset not found: %s\n", bridge::loggable(path).c_str());
-  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found: %s", path.c_str());
+  // The error's text reaches pages (the failure page shows it): it names
+  // no part of the request.
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found");
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
 }

@@ -135,6 +135,10 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   if (last != nullptr && now - *last < crash_burst_us) {
     std::fprintf(stderr, "orv: the web process of window %s ended (%s) again soon after a reload; not reloading\n",
                  window->label.c_str(), why);
+    // Not a blank window for good: the failure page, whose link loads the
+    // frontend again.
+    char const* uri = webkit_web_view_get_uri(view);
+    show_failure_page(*window, uri != nullptr ? uri : "", "The page stopped unexpectedly.");
     return;
   }
   std::fprintf(stderr, "orv: the web process of window %s ended (%s); reloading the page\n", window->label.c_str(),
@@ -347,6 +351,7 @@ Result<void> App::create_window(WindowSettings const& s) {
   if (s.zoom_hotkeys_enabled) g_signal_connect(window, "key-press-event", G_CALLBACK(on_zoom_key), w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), w);
   watch_page(*w);
+  guard_page(*w);
 
   windows_.push_back(std::move(record));
   attach_window_state(*w, s);

@@ -13,6 +13,7 @@ import json
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 import time
@@ -369,7 +370,17 @@ BAD_INPUT = r"""
 const invoke = await waitFor(() => bridgeOf(window));
 const cyclic = {}; cyclic.self = cyclic;
 let deep = 0; for (let i = 0; i < 200; i++) deep = [deep];
+// A child whose function is called with arguments whose toJSON removes the
+// child: nothing about the calling document may be read from a frame that
+// has gone.
+const child = document.createElement("iframe");
+const childLoaded = loaded(child);
+child.src = "/admin/child";
+document.body.append(child);
+await childLoaded;
+const childInvoke = bridgeOf(child.contentWindow);
 const calls = {
+  "toJSON removes the calling frame": () => childInvoke("plugin:app|name", {toJSON() { child.remove(); return {}; }}),
   "no command": () => invoke(),
   "number command": () => invoke(42),
   "object command": () => invoke({toString() { return "plugin:app|name"; }}),
@@ -403,6 +414,7 @@ def case_bad_input(opts):
     cert, key = frontend_cert(opts)
     with Server(cert, key, opts.port) as main:
         main.pages["/admin"] = html({"main": main.origin}, BAD_INPUT)
+        main.pages["/admin/child"] = html({"main": main.origin}, "")
         with App(opts.app, opts.artifacts, env=env_strict()) as app:
             report = main.wait_post("/report", time.monotonic() + DEADLINE_S, app.running)
             check(report is not None, "no report; stderr:\n" + app.stderr())
@@ -419,6 +431,9 @@ def case_bad_input(opts):
                          "key of 1025 bytes in 349 characters"):
                 expected[name] = too_long
             expected["key of 1024 bytes"] = refused("plugin:app|" + "n" * (1024 - 11))
+            # Refused, whichever way the removed frame is seen.
+            expected["toJSON removes the calling frame"] = (False, [
+                "the calling frame is gone", "the calling document is gone", refused("plugin:app|name")[1]])
             compare(report, expected, "bad input")
             after = report.pop("after")
             check(after == {"ok": True, "value": "Quelvane Orv"}, "after the bad calls: %r" % after)
@@ -450,9 +465,15 @@ def case_web_process_killed(opts):
                     got = main.wait_post("/report", deadline, app.running, count=loads)
                     check(got is not None, "no report after the reload; stderr:\n" + app.stderr())
                     compare(got["results"], {"plugin:app|name": NAME}, "after the reload")
-            # The second ending is left alone: no further load.
+            # The second ending is not reloaded: the failure page takes the
+            # place of the dead page, and its link loads the frontend again.
             main.wait(lambda: len(main.gets) > 2, time.monotonic() + 3)
             check(main.gets == ["/admin", "/admin"], "loads: %r" % main.gets)
+            clicked = subprocess.run([opts.x_keys, "click:720,450"], capture_output=True, text=True)
+            check(clicked.returncode == 0, "x_keys: " + clicked.stderr)
+            got = main.wait_post("/report", deadline, app.running, count=3)
+            check(got is not None, "the failure page's link did not load the frontend; stderr:\n" + app.stderr())
+            compare(got["results"], {"plugin:app|name": NAME}, "after the failure page")
             check(app.stderr() == CRASH_LINE + CRASH_AGAIN, "stderr:\n" + app.stderr())
             check(app.running(), "the app ended")
 
@@ -487,6 +508,120 @@ await post("/closing", {});""")
         no_warnings(app)
 
 
+# The shell's failure page: what the window shows when its page cannot be
+# loaded. The script in these addresses would report to the app's server.
+def case_failure_page(opts):
+    from urllib.parse import quote
+    cert, key = frontend_cert(opts)
+    with Server(cert, key) as other, Server(cert, key, opts.port) as main:
+        cfg = {"main": main.origin, "other": other.origin}
+        markup = ('<img src=x onerror="fetch(\'%s/pwned\', {method: \'POST\', mode: \'no-cors\'})">'
+                  % main.origin)
+        script = "<script>fetch('%s/pwned', {method: 'POST', mode: 'no-cors'})</script>" % main.origin
+        # A port on this machine that nothing listens on (1 and other
+        # well-known ports are refused by WebKit before it connects).
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            closed = probe.getsockname()[1]
+        rounds = [
+            ("app", "orv://localhost/" + quote(markup)),
+            ("app", "https://127.0.0.1:%d/" % closed + quote(markup) + "?" + quote(script)),
+            ("remote", "orv://localhost/" + quote(markup)),
+            ("remote", "https://127.0.0.1:%d/" % closed + quote(markup) + "?q=" + quote(script) + "#" + quote(script)),
+        ]
+        with App(opts.app, opts.artifacts, env=env_strict()) as app:
+            deadline = time.monotonic() + DEADLINE_S
+            for i, (who, target) in enumerate(rounds + [("last", None)]):
+                go = "" if target is None else (
+                    "location.href = %s;" % json.dumps(target) if who == "app"
+                    else "location.href = CFG.other + '/go-%d';" % i)
+                other.pages["/go-%d" % i] = html(cfg, "location.href = %s;" % json.dumps(target or ""))
+                main.pages["/admin"] = calling_page(cfg, "/report-%d" % i, ["plugin:app|name"]).replace(
+                    "await post(", "setTimeout(() => { %s }, 100); await post(" % go)
+                if i > 0:
+                    # The failure page's one link, in the middle of the window.
+                    clicked = subprocess.run([opts.x_keys, "click:720,450"], capture_output=True, text=True)
+                    check(clicked.returncode == 0, "x_keys: " + clicked.stderr)
+                got = main.wait_post("/report-%d" % i, deadline, app.running)
+                check(got is not None, "round %d: the frontend did not load again; stderr:\n%s" % (i, app.stderr()))
+                compare(got["results"], {"plugin:app|name": NAME}, "round %d" % i)
+                if target is None:
+                    break
+                main.wait(lambda: main.posted("/pwned") or app.stderr().count("could not load") > i, deadline,
+                          app.running)
+                # Time for a script in the failure page to report.
+                main.wait(lambda: main.posted("/pwned"), time.monotonic() + 1.5, app.running)
+                check(not main.posted("/pwned"), "round %d: script of %s ran" % (i, target))
+                check(app.stderr().count("could not load") > i,
+                      "round %d: no failure for %s; stderr:\n%s" % (i, target, app.stderr()))
+            check(app.running(), "the app ended; stderr:\n" + app.stderr())
+        no_warnings(app)
+
+
+def files_named(names, top):
+    found = []
+    for folder, _, files in os.walk(top):
+        found += [os.path.join(folder, f) for f in files if f in names]
+    return found
+
+
+def wait_window(opts, title, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if subprocess.run([opts.tool, "find", title], capture_output=True).returncode == 0:
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def case_downloads(opts):
+    """A remote page's downloads write nothing; the application's go through
+    the save dialog, and a cancelled dialog writes nothing either."""
+    cert, key = frontend_cert(opts)
+    scratch = os.environ.get("ORV_E2E_SCRATCH", os.environ["HOME"])
+    names = ["saved.bin", "remote-a.bin", "remote-b.bin"]
+    with Server(cert, key) as other, Server(cert, key, opts.port) as main:
+        cfg = {"main": main.origin, "other": other.origin}
+        main.pages["/admin/file"] = ("download", "saved.bin", b"app bytes")
+        other.pages["/a"] = ("download", "remote-a.bin", b"remote bytes")
+        other.pages["/b"] = ("download", "remote-b.bin", b"remote bytes")
+        # The app's page stays while its load turns into a download; it
+        # sends the window to the remote page when the test says so.
+        main.pages["/admin/go"] = "wait"
+        main.pages["/admin"] = html(cfg, r"""
+await post("/report-app", {});
+location.href = "/admin/file";
+// (A load that turns into a download stops the page's other loads.)
+for (;;) {
+  try { if ((await (await fetch("/admin/go")).text()) === "go") break; } catch (e) {}
+  await new Promise(r => setTimeout(r, 200));
+}
+location.href = CFG.other + "/remote";""")
+        other.pages["/remote"] = html(cfg, r"""
+for (const path of ["/a", "/b"]) {
+  const a = document.createElement("a");
+  a.href = path; a.download = ""; document.body.append(a); a.click();
+  await new Promise(r => setTimeout(r, 300));
+}
+await post("/report-remote", {});""")
+        with App(opts.app, opts.artifacts, env=env_strict()) as app:
+            deadline = time.monotonic() + DEADLINE_S
+            check(main.wait_post("/report-app", deadline, app.running) is not None, "no app page; " + app.stderr())
+            check(wait_window(opts, "Save File", 30), "no save dialog for the app's download; stderr:\n" + app.stderr())
+            check(subprocess.run([opts.tool, "close", "Save File"]).returncode == 0, "could not close the dialog")
+            main.wait(lambda: False, time.monotonic() + 1.5)
+            check(not files_named(names, scratch), "written: %r" % files_named(names, scratch))
+            main.pages["/admin/go"] = "go"
+            got = main.wait_post("/report-remote", deadline, app.running)
+            check(got is not None, "the remote page did not run (app server saw %r, remote %r); stderr:\n%s" % (
+                main.gets[-5:], other.gets, app.stderr()))
+            cancelled = main.wait(lambda: app.stderr().count("cancelled a download") >= 2, deadline, app.running)
+            check(cancelled, "remote downloads not cancelled; stderr:\n" + app.stderr())
+            check(not wait_window(opts, "Save File", 1), "a save dialog for a remote page's download")
+            check(not files_named(names, scratch), "written: %r" % files_named(names, scratch))
+            check(app.running(), "the app ended; stderr:\n" + app.stderr())
+
+
 CASES = {
     "frames": case_frames,
     "navigation": case_navigation,
@@ -495,6 +630,8 @@ CASES = {
     "web-process-killed": case_web_process_killed,
     "calls-in-flight": case_calls_in_flight,
     "bad-input": case_bad_input,
+    "failure-page": case_failure_page,
+    "downloads": case_downloads,
 }
 
 
