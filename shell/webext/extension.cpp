@@ -42,11 +42,44 @@ namespace {
 
 std::string run_key;  // NOLINT: one per web process, set once at initialisation
 
+// Every script context a frame gets for a new document gets a number of its
+// own (never reused in this process), kept on the frame.
+std::uint64_t last_document = 0;  // NOLINT: one per web process
+
+GQuark document_quark() {
+  static GQuark const quark = g_quark_from_static_string("orv-document");
+  return quark;
+}
+
+std::uint64_t current_document(WebKitFrame* frame) {
+  auto const* number = static_cast<std::uint64_t const*>(g_object_get_qdata(G_OBJECT(frame), document_quark()));
+  return number != nullptr ? *number : 0;
+}
+
+void new_document(WebKitFrame* frame) {
+  g_object_set_qdata_full(G_OBJECT(frame), document_quark(), new std::uint64_t{++last_document},
+                          [](gpointer p) { delete static_cast<std::uint64_t*>(p); });
+}
+
+// What the shell judges a call by (see read_caller): the calling document's
+// address and the window's top document's origin.
+constexpr char const* opaque_origin_text = "null";
+struct Caller {
+  std::string address = opaque_origin_text;
+  std::string top_address = opaque_origin_text;
+};
+
 // What one frame's invoke or callback function is bound to. Weak pointers:
 // the function may outlive its frame and its page.
 struct FrameBinding {
   WebKitWebPage* page = nullptr;
   WebKitFrame* frame = nullptr;
+  // The caller as read for the document numbered `read_for`. Neither the
+  // address's origin nor the top document changes while a document lives,
+  // and the function is refused once its document is not its frame's: the
+  // reading is only used while the frame's document number is still that.
+  std::optional<Caller> caller;
+  std::uint64_t read_for = 0;
 };
 
 // Whether the function being called still belongs to its frame's active
@@ -227,15 +260,9 @@ WebKitScriptWorld* inspection_world() {
 //     the frame's location lists its ancestors ("null" when opaque or
 //     withheld); empty for the top document itself.
 // Undecidable counts as opaque.
-constexpr char const* opaque_origin_text = "null";
 constexpr char const* caller_script =
     "[self.origin === 'null' ? 'null' : document.URL,"
     " self === top ? '' : (location.ancestorOrigins[location.ancestorOrigins.length - 1] || 'null')]";
-
-struct Caller {
-  std::string address = opaque_origin_text;
-  std::string top_address = opaque_origin_text;
-};
 
 std::string string_at(JSCValue* array, guint index, std::string fallback) {
   JSCValue* item = jsc_value_object_get_property_at_index(array, index);
@@ -355,9 +382,13 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   }
   // The window's top document counts too: a page of the application
   // framed by another site does not speak for the application.
-  Caller caller = read_caller(binding->frame);
-  shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), std::move(caller.address),
-                                       std::move(caller.top_address)};
+  std::uint64_t document = current_document(binding->frame);
+  if (!binding->caller || binding->read_for != document) {
+    binding->caller = read_caller(binding->frame);
+    binding->read_for = document;
+  }
+  shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), binding->caller->address,
+                                       binding->caller->top_address};
   g_free(command);
 
   auto* call = new PendingCall{};
@@ -459,8 +490,11 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   drop_callbacks_of(frame);
+  new_document(frame);
   auto make_binding = [&] {
-    auto* binding = new FrameBinding{page, frame};
+    auto* binding = new FrameBinding{};
+    binding->page = page;
+    binding->frame = frame;
     g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&binding->page));
     g_object_add_weak_pointer(G_OBJECT(frame), reinterpret_cast<gpointer*>(&binding->frame));
     return binding;
