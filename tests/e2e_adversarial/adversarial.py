@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Hostile pages, faults and floods against the real program, run under
 tests/e2e/with-display (an X server and session bus of the test's own).
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """End-to-end cases of the command groups, run under tests/e2e/with-display.
 
     groups_e2e.py <case> --app <exe> --cert-dir <dir> --port <n> --artifacts <dir>
