@@ -269,7 +269,9 @@ TEST(CommandRegistry, BuiltinGroupsInOrderChannelLast) {
                                                               "resources", "image", "menu", "__SHELL_CHANNEL__"}));
   EXPECT_EQ(registry.find("tray"), nullptr);
   EXPECT_EQ(registry.find("window")->size(), 0u);
-  EXPECT_FALSE(registry.add_group("app"));  // a name registered twice is refused
+  auto twice = registry.add_group("app");  // a name registered twice is refused
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().describe(), R"(PluginInitialization("app", "registered twice"))");
 }
 
 }  // namespace
