@@ -134,7 +134,7 @@ TEST_F(BridgeTest, BadArgumentsGetAnErrorAndTheBridgeStaysUsable) {
       {deep_ok, nullptr},
       {brackets_in_string, nullptr},
       {too_deep, "invalid args: nested deeper than 128 levels"},
-      {big, "invalid args: larger than 1048576 bytes"},
+      {big, "invalid args: larger than 90527064 bytes"},
       {"[1,2]", "invalid args: expected a JSON object"},
       {"\"text\"", "invalid args: expected a JSON object"},
       {"{", "invalid args: not JSON"},
