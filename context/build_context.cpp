@@ -32,13 +32,21 @@ shell::BundleSettings bundle_settings() {
        {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"}) {
     bundle.icons.emplace_back(icon);
   }
+  // The top-level optionals stay absent.
   bundle.windows.webview_installation = shell::BundledRuntimeInstaller{.quiet = true};
+  bundle.windows.timestamp_rfc3161 = false;
+  bundle.windows.allow_downgrades = true;
   // deb and appimage are filled in place (their empty file maps take keys
   // first); the rest comes from the shell's defaults.
+  bundle.linux.appimage.bundle_media_framework = false;
   bundle.linux.rpm = shell::default_rpm_bundle();
   bundle.macos = shell::default_macos_bundle();
   bundle.ios = shell::default_ios_bundle();
-  bundle.android = shell::AndroidBundle{.minimum_api_level = 24};
+  bundle.android.minimum_api_level = 24;
+  bundle.android.auto_increment_version_code = false;
+  bundle.updater_artifacts = 1;
+  bundle.use_local_tools_dir = 0;
+  bundle.sign_artifacts = 0;
   return bundle;
 }
 
@@ -73,9 +81,12 @@ shell::ApplicationContext build_context(shell::EmbeddedFileSet const& assets) {
 
   shell::AssetProvider asset_provider(assets);
 
+  // The name first, then the version text it is parsed from: a failed parse
+  // releases them newest first, like everything else built so far.
+  std::string package_name(identity::product_name);
   std::string version_text(identity::version);
   shell::PackageDescription package{
-      .name = std::string(identity::product_name),
+      .name = std::move(package_name),
       .version = shell::unwrap(shell::SemVer::parse(version_text), context_stop_pos),
       .authors = identity::authors,
       .description = identity::description,

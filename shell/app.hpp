@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "shell/application_context.hpp"
 #include "shell/core/error.hpp"
@@ -43,8 +44,14 @@ class Builder {
   std::unique_ptr<Impl> impl_;
 };
 
+// The fatal stop of run() called on a thread other than the one the process
+// started on.
+inline constexpr std::string_view event_loop_off_main_thread =
+    "the event loop must be created on the main thread (the one the process started on)";
+
 // Builds the application from the builder and the context and runs the event
-// loop on the calling (main) thread. Success when the loop ended normally
+// loop on the calling (main) thread; on any other thread it stops fatally
+// with event_loop_off_main_thread before touching GTK. Success when the loop ended normally
 // (the last window closed); an Error when the application could not be built
 // (no display, a command group failed to initialise); its describe() is the
 // debug description. A fatal stop inside the loop (a window that cannot be

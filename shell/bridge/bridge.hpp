@@ -9,7 +9,7 @@
 //   2. the per-run key: a wrong key gets no reply at all, and one line on
 //      standard error that never shows the key;
 //   3. the access check (AccessGate; the channel fetch key is not checked);
-//   4. the arguments (JSON object, at most 1 MiB, nesting at most 128);
+//   4. the arguments (JSON object, at most max_args_bytes, nesting at most 128);
 //   5. dispatch: "plugin <group> not found" for a group the shell lacks,
 //      "Command <name> not found" for a command a group lacks, else the
 //      command's result or error.

@@ -25,8 +25,11 @@ inline constexpr char reply_message_name[] = "orv.reply";
 inline constexpr char invoke_signature[] = "(sssss)";
 inline constexpr char reply_signature[] = "(bs)";
 
-// Limits on a call's arguments, checked before they are parsed.
-inline constexpr std::size_t max_args_bytes = std::size_t{1} << 20;
+// Limits on a call's arguments, checked after the access check and before
+// they are parsed. The size admits the largest input a granted command takes,
+// 64 MiB of bytes (an image's encoded data or its pixels) written as base64,
+// with 1 MiB to spare for the rest of the object: 90,527,064 bytes.
+inline constexpr std::size_t max_args_bytes = ((std::size_t{64} << 20) + 2) / 3 * 4 + (std::size_t{1} << 20);
 inline constexpr std::size_t max_args_depth = 128;
 
 struct InvokeMessage {

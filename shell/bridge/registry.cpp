@@ -41,7 +41,9 @@ AsyncCommandHandler const* CommandGroup::find_async(std::string_view command) co
 }
 
 Result<CommandGroup*> CommandRegistry::add_group(std::string name) {
-  if (find(name) != nullptr) return fail("PluginInitialization", "\"" + name + "\", \"registered twice\"");
+  if (find(name) != nullptr) {
+    return std::unexpected(Error::with_fields("PluginInitialization", {std::move(name), "registered twice"}));
+  }
   groups_.push_back(std::make_unique<CommandGroup>(std::move(name)));
   return groups_.back().get();
 }

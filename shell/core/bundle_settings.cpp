@@ -2,19 +2,29 @@
 
 namespace shell {
 
-RpmBundle default_rpm_bundle() { return RpmBundle{.release = "1", .epoch = 0, .files = {}}; }
-
-MacosBundle default_macos_bundle() {
-  return MacosBundle{
-      .minimum_os_version = "10.13",
-      .files = {},
-      .dmg = DiskImageLayout{.window_size = {660, 400},
-                             .first_icon_position = {180, 170},
-                             .second_icon_position = {480, 170},
-                             .window_position = std::nullopt},
-  };
+// Filled field by field: every other field keeps its empty or absent default.
+RpmBundle default_rpm_bundle() {
+  RpmBundle rpm;
+  rpm.release = "1";
+  rpm.epoch = 0;
+  return rpm;
 }
 
-IosBundle default_ios_bundle() { return IosBundle{.minimum_os_version = "14.0"}; }
+MacosBundle default_macos_bundle() {
+  MacosBundle macos;
+  macos.minimum_os_version = "10.13";
+  macos.hardened_runtime = true;
+  macos.dmg = DiskImageLayout{.window_size = {660, 400},
+                              .first_icon_position = {180, 170},
+                              .second_icon_position = {480, 170},
+                              .window_position = std::nullopt};
+  return macos;
+}
+
+IosBundle default_ios_bundle() {
+  IosBundle ios;
+  ios.minimum_os_version = "14.0";
+  return ios;
+}
 
 }  // namespace shell

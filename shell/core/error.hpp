@@ -7,6 +7,7 @@
 #include <expected>
 #include <string>
 #include <utility>
+#include <vector>
 
 using GError = struct _GError;
 
@@ -15,9 +16,17 @@ namespace shell {
 struct Error {
   std::string kind;     // e.g. "Io", "Json", "Setup"
   std::string message;  // human-readable details
+  // Details that are several values (a group's name and a failure's text):
+  // when present, the debug description shows these, each quoted once,
+  // instead of the message.
+  std::vector<std::string> fields = {};
+
+  // An error whose details are `fields`; its message joins them with ": ".
+  static Error with_fields(std::string kind, std::vector<std::string> fields);
 
   // Debug description: the kind followed by the details in parentheses,
-  // e.g. Io("No such file or directory").
+  // e.g. Io("No such file or directory"), PluginInitialization("path",
+  // "registered twice").
   std::string describe() const;
 };
 

@@ -8,10 +8,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/bridge/message.hpp"
 #include "shell/groups/args.hpp"
 
 namespace shell::groups {
 namespace {
+
+// The bridge's argument cap and these limits are one rule: the largest input
+// of this group (64 MiB of encoded data for from_bytes, or of pixels for new)
+// must reach the command as base64 text with its other fields.
+static_assert(max_image_pixels * 4 <= max_encoded_image_bytes);
+static_assert(bridge::max_args_bytes >= (max_encoded_image_bytes + 2) / 3 * 4 + 4096);
 
 using nlohmann::json;
 

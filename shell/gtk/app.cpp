@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 
 #include "shell/bridge/groups.hpp"
@@ -13,6 +14,14 @@
 #include "shell/gtk/image_commands.hpp"
 
 namespace shell {
+namespace {
+
+// The thread the process started on, recorded while the program's static
+// objects are set up, before main runs. GTK's loop belongs to that thread, so
+// run() refuses any other before it touches GTK.
+std::thread::id const initial_thread = std::this_thread::get_id();
+
+}  // namespace
 
 struct Builder::Impl {
   bridge::RunKey key;
@@ -167,6 +176,9 @@ Result<Url> frontend_of(Configuration const& configuration) {
 }  // namespace
 
 Result<void> run(Builder builder, ApplicationContext context) {
+  if (std::this_thread::get_id() != initial_thread) {
+    fatal(std::string(event_loop_off_main_thread), SourcePos{"shell/gtk/app.cpp", __LINE__, 5});
+  }
   if (gtk_init_check(nullptr, nullptr) == FALSE) return fail("Runtime", missing_display_details());
 
   bridge::CommandRegistry registry;

@@ -134,7 +134,7 @@ TEST_F(BridgeTest, BadArgumentsGetAnErrorAndTheBridgeStaysUsable) {
       {deep_ok, nullptr},
       {brackets_in_string, nullptr},
       {too_deep, "invalid args: nested deeper than 128 levels"},
-      {big, "invalid args: larger than 1048576 bytes"},
+      {big, "invalid args: larger than 90527064 bytes"},
       {"[1,2]", "invalid args: expected a JSON object"},
       {"\"text\"", "invalid args: expected a JSON object"},
       {"{", "invalid args: not JSON"},
@@ -270,7 +270,9 @@ TEST(CommandRegistry, BuiltinGroupsInOrderChannelLast) {
                                                               "resources", "image", "menu", "__SHELL_CHANNEL__"}));
   EXPECT_EQ(registry.find("tray"), nullptr);
   EXPECT_EQ(registry.find("window")->size(), 0u);
-  EXPECT_FALSE(registry.add_group("app"));  // a name registered twice is refused
+  auto twice = registry.add_group("app");  // a name registered twice is refused
+  ASSERT_FALSE(twice);
+  EXPECT_EQ(twice.error().describe(), R"(PluginInitialization("app", "registered twice"))");
 }
 
 }  // namespace

@@ -84,26 +84,147 @@ TEST(Context, SecurityAndPluginSettingsAreEmpty) {
   EXPECT_EQ(c.plugin_settings.find(std::string_view("fs")), c.plugin_settings.end());
 }
 
-TEST(Context, PackagingSettings) {
+// Every field of the packaging settings with the value the context holds,
+// in declaration order: designated initializers must follow that order, so a
+// field that moves or goes missing does not compile.
+shell::BundleSettings expected_packaging() {
+  return shell::BundleSettings{
+      .package_kinds = shell::AllPackageKinds{},
+      .publisher = std::nullopt,
+      .homepage = std::nullopt,
+      .icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns", "icons/icon.ico"},
+      .resources = std::nullopt,
+      .copyright = std::nullopt,
+      .license = std::nullopt,
+      .license_file = std::nullopt,
+      .category = std::nullopt,
+      .file_associations = std::nullopt,
+      .descriptions = {.short_description = std::nullopt, .long_description = std::nullopt},
+      .external_binaries = std::nullopt,
+      .windows =
+          {
+              .certificate_thumbprint = std::nullopt,
+              .digest_algorithm = std::nullopt,
+              .timestamp_url = std::nullopt,
+              .webview_installation = shell::BundledRuntimeInstaller{.quiet = true},
+              .installer_language = std::nullopt,
+              .wix = std::nullopt,
+              .nsis = std::nullopt,
+              .sign_command = std::nullopt,
+              .timestamp_rfc3161 = false,
+              .allow_downgrades = true,
+          },
+      .linux =
+          {
+              .rpm =
+                  {
+                      .release = "1",
+                      .epoch = 0,
+                      .files = {},
+                      .depends = std::nullopt,
+                      .recommends = std::nullopt,
+                      .provides = std::nullopt,
+                      .conflicts = std::nullopt,
+                      .obsoletes = std::nullopt,
+                      .desktop_template = std::nullopt,
+                      .pre_install_script = std::nullopt,
+                      .post_install_script = std::nullopt,
+                      .pre_remove_script = std::nullopt,
+                      .post_remove_script = std::nullopt,
+                      .compression = std::nullopt,
+                  },
+              .deb =
+                  {
+                      .files = {},
+                      .depends = std::nullopt,
+                      .recommends = std::nullopt,
+                      .provides = std::nullopt,
+                      .conflicts = std::nullopt,
+                      .replaces = std::nullopt,
+                      .section = std::nullopt,
+                      .priority = std::nullopt,
+                      .desktop_template = std::nullopt,
+                      .changelog = std::nullopt,
+                      .pre_install_script = std::nullopt,
+                      .post_install_script = std::nullopt,
+                      .pre_remove_script = std::nullopt,
+                      .post_remove_script = std::nullopt,
+                  },
+              .appimage = {.files = {}, .bundle_media_framework = false},
+          },
+      .macos =
+          {
+              .minimum_os_version = "10.13",
+              .files = {},
+              .frameworks = std::nullopt,
+              .exception_domain = std::nullopt,
+              .signing_identity = std::nullopt,
+              .provider_short_name = std::nullopt,
+              .notarization_team = std::nullopt,
+              .bundle_version = std::nullopt,
+              .bundle_name = std::nullopt,
+              .entitlements = std::nullopt,
+              .info_plist = std::nullopt,
+              .hardened_runtime = true,
+              .dmg = {.window_size = {660, 400},
+                      .first_icon_position = {180, 170},
+                      .second_icon_position = {480, 170},
+                      .window_position = std::nullopt},
+          },
+      .ios =
+          {
+              .minimum_os_version = "14.0",
+              .frameworks = std::nullopt,
+              .development_team = std::nullopt,
+              .bundle_version = std::nullopt,
+              .info_plist = std::nullopt,
+              .entitlements = std::nullopt,
+          },
+      .android =
+          {
+              .minimum_api_level = 24,
+              .version_name = std::nullopt,
+              .version_code = std::nullopt,
+              .auto_increment_version_code = false,
+          },
+      .updater_artifacts = 1,
+      .use_local_tools_dir = 0,
+      .sign_artifacts = 0,
+  };
+}
+
+TEST(Context, PackagingSettingsHoldEveryValue) {
   auto context = build();
   auto const& b = context.configuration.bundle_settings;
-  EXPECT_EQ(b.icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
-                                               "icons/icon.icns", "icons/icon.ico"}));
-  EXPECT_FALSE(b.publisher || b.copyright || b.resources);
-  EXPECT_TRUE(std::holds_alternative<shell::AllPackageKinds>(b.package_kinds));
+  auto const expected = expected_packaging();
+  // Group by group first, so a failure points at the group.
+  EXPECT_EQ(b.windows, expected.windows);
+  EXPECT_EQ(b.linux.rpm, expected.linux.rpm);
+  EXPECT_EQ(b.linux.deb, expected.linux.deb);
+  EXPECT_EQ(b.linux.appimage, expected.linux.appimage);
+  EXPECT_EQ(b.macos, expected.macos);
+  EXPECT_EQ(b.ios, expected.ios);
+  EXPECT_EQ(b.android, expected.android);
+  EXPECT_EQ(b, expected);
+  // What the running shell reads: no fixed runtime folder, no publisher, no copyright.
   EXPECT_FALSE(std::holds_alternative<shell::FixedRuntime>(b.windows.webview_installation));
-  EXPECT_EQ(b.linux.rpm.release, "1");
-  EXPECT_EQ(b.linux.rpm.epoch, 0u);
-  EXPECT_EQ(b.macos.minimum_os_version, "10.13");
-  EXPECT_EQ(b.ios.minimum_os_version, "14.0");
-  EXPECT_EQ(b.android.minimum_api_level, 24u);
-  EXPECT_EQ(b.macos.dmg.window_size, (shell::PixelSize{660, 400}));
-  EXPECT_EQ(b.macos.dmg.first_icon_position, (shell::PixelPosition{180, 170}));
-  EXPECT_EQ(b.macos.dmg.second_icon_position, (shell::PixelPosition{480, 170}));
-  EXPECT_FALSE(b.macos.dmg.window_position.has_value());
+  EXPECT_FALSE(b.publisher || b.copyright);
+}
+
+// The shell's packaging-default routines alone give the values the context
+// takes from them.
+TEST(Context, PackagingDefaultsAreTheShells) {
+  auto const expected = expected_packaging();
+  EXPECT_EQ(shell::default_rpm_bundle(), expected.linux.rpm);
+  EXPECT_EQ(shell::default_macos_bundle(), expected.macos);
+  EXPECT_EQ(shell::default_ios_bundle(), expected.ios);
+}
+
+TEST(Context, PackagingMapsAreEmptyWithKeysOfTheirOwn) {
+  auto context = build();
+  auto const& b = context.configuration.bundle_settings;
   EXPECT_TRUE(b.linux.deb.files.empty() && b.linux.appimage.files.empty() && b.linux.rpm.files.empty() &&
               b.macos.files.empty());
-  // Every map has keys of its own.
   auto keys = map_keys(context.configuration);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     for (std::size_t j = i + 1; j < keys.size(); ++j) EXPECT_NE(keys[i], keys[j]) << i << " " << j;

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "shell/core/error.hpp"
 
@@ -29,6 +30,27 @@ TEST(Fatal, UnwrapReportsAndUnwinds) {
   EXPECT_EQ(report,
             "thread 'main' stopped at src\\lib:14:14:\n"
             "called `Result::unwrap()` on an `Err` value: Url(\"bad \\\"host\\\"\")\n");
+}
+
+// The debug description quotes each value of the details exactly once.
+TEST(ErrorDescription, QuotesEachValueOnce) {
+  struct Case {
+    shell::Error error;
+    std::string_view description;
+  };
+  Case const cases[] = {
+      {{"Io", "No such file or directory"}, R"(Io("No such file or directory"))"},
+      {{"Url", R"(bad "host" \ here)"}, R"(Url("bad \"host\" \\ here"))"},
+      {{"Runtime", ""}, R"(Runtime(""))"},
+      {shell::Error::with_fields("PluginInitialization", {"path", "registered twice"}),
+       R"(PluginInitialization("path", "registered twice"))"},
+      {shell::Error::with_fields("PluginInitialization", {"a\"b", "c\\d"}),
+       R"(PluginInitialization("a\"b", "c\\d"))"},
+      {shell::Error::with_fields("Setup", {"one"}), R"(Setup("one"))"},
+  };
+  for (auto const& c : cases) EXPECT_EQ(c.error.describe(), c.description);
+  EXPECT_EQ(shell::Error::with_fields("PluginInitialization", {"path", "registered twice"}).message,
+            "path: registered twice");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """End-to-end cases for the application, run under tests/e2e/with-display.
 
     e2e.py <case> --app <exe> [--bad-app <exe>] [--tool <x11_tool>]

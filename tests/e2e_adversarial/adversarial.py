@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Hostile pages, faults and floods against the real program, run under
 tests/e2e/with-display (an X server and session bus of the test's own).
 
@@ -389,7 +389,7 @@ const calls = {
   "throwing toJSON": () => invoke("plugin:app|name", {toJSON() { throw new Error("no"); }}),
   "array args": () => invoke("plugin:app|name", [1, 2]),
   "deep args": () => invoke("plugin:app|name", {deep}),
-  "huge args": () => invoke("plugin:app|name", {s: "x".repeat(2 << 20)}),
+  "huge args": () => invoke("plugin:app|name", {s: "x".repeat(90 << 20)}),  // over the 90,527,064-byte cap
   "huge key": () => invoke("plugin:app|" + "n".repeat(1 << 20), {}),
   "key of 32 Mi characters": () => invoke("plugin:app|" + "n".repeat(32 << 20), {}),
   "key of 1025 bytes": () => invoke("plugin:app|" + "n".repeat(1025 - 11), {}),

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """End-to-end cases of the command groups, run under tests/e2e/with-display.
 
     groups_e2e.py <case> --app <exe> --cert-dir <dir> --port <n> --artifacts <dir>
@@ -12,8 +12,10 @@ to once it has reported. Every process this script starts is stopped by its
 own handle; nothing else.
 """
 
+import base64
 import json
 import os
+import random
 import struct
 import sys
 import time
@@ -167,10 +169,56 @@ def case_image(opts):
     compare(second, {"old image": (False, "resource %d not found" % first["from_path"]["value"])}, "next document")
 
 
+# The size rule of command arguments: the largest input a command takes is
+# 64 MiB of bytes; the bridge admits it as base64 text with 1 MiB to spare.
+IMAGE_LIMIT = 64 << 20
+IMAGE_LIMIT_BASE64 = (IMAGE_LIMIT + 2) // 3 * 4
+MAX_ARGS_BYTES = IMAGE_LIMIT_BASE64 + (1 << 20)
+
+
+def fnv1a(data):
+    h = 0x811c9dc5
+    for b in data:
+        h = ((h ^ b) * 0x01000193) & 0xffffffff
+    return h
+
+
+def case_image_sizes(opts):
+    # Noise does not compress, so the PNG is about as large as its pixels.
+    width, height = 1200, 1000
+    pixels = random.Random(13).randbytes(width * height * 4)
+    png = tiny_png(width, height, pixels)
+    check(len(png) > 4_000_000, "the PNG is only %d bytes" % len(png))
+    (results,) = run_pages(opts, "image_sizes", {
+        "png_base64": base64.b64encode(png).decode("ascii"),
+        "image_limit_base64": IMAGE_LIMIT_BASE64,
+        "max_args_bytes": MAX_ARGS_BYTES,
+    })
+    size = {"width": width, "height": height}
+    rgba = [len(pixels), fnv1a(pixels)]
+    compare(results, {
+        "png bytes": (True, len(png)),
+        "size base64": (True, size),
+        "rgba base64": (True, rgba),
+        "close base64": (True, None),
+        "size array": (True, size),
+        "rgba array": (True, rgba),
+        "close array": (True, None),
+        "largest input": (False, "unsupported image format"),
+        "args at the cap": (False, "image data too large"),
+        "args over the cap": (False, "invalid args: larger than %d bytes" % MAX_ARGS_BYTES),
+        "after the refusal": (True, "0.1.0"),
+    }, "image sizes page")
+    # The array form is several times the PNG, and still well inside the cap.
+    array_bytes = results.get("array args bytes", {}).get("value", 0)
+    check(3 * len(png) < array_bytes < MAX_ARGS_BYTES, "array arguments of %r bytes" % array_bytes)
+
+
 CASES = {
     "path": case_path,
     "event": case_event,
     "image": case_image,
+    "image_sizes": case_image_sizes,
 }
 # The window, webview and menu groups' cases, given this module's helpers.
 import window_cases  # noqa: E402

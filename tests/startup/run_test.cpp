@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
+
+#include "context/build_context.hpp"
 
 #include "shell/core/fatal.hpp"
 
@@ -55,6 +58,40 @@ TEST(Run, RefusedContextThreadIsAFatalStopAtItsPosition) {
               "^thread 'main' stopped at src\\\\lib:14:14:\n"
               "unable to create thread with 8MiB stack: Os \\{ code: 11, kind: WouldBlock, "
               "message: \"Resource temporarily unavailable\" \\}\n$");
+}
+
+// The shell's run operation in a child: on a second thread (named, so the
+// report can be matched), or on the main thread without a display.
+[[noreturn]] void run_the_shell(bool on_second_thread) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  auto attempt = [] {
+    try {
+      auto ran = shell::run(shell::Builder::with_defaults(), orv::build_context(orv::empty_asset_set()));
+      std::fprintf(stderr, "returned %s\n", ran ? "success" : ran.error().describe().c_str());
+      std::_Exit(0);
+    } catch (shell::FatalStop const&) {
+      std::_Exit(101);
+    }
+  };
+  if (on_second_thread) {
+    std::thread([&] {
+      shell::set_current_thread_name("second");
+      attempt();
+    }).join();
+  } else {
+    attempt();
+  }
+  std::_Exit(2);
+}
+
+TEST(Run, EventLoopOnlyOnTheThreadTheProcessStartedOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(run_the_shell(true), testing::ExitedWithCode(101),
+              "^thread 'second' stopped at shell/gtk/app.cpp:[0-9]+:5:\n"
+              "the event loop must be created on the main thread \\(the one the process started on\\)\n$");
+  // The main thread passes that check and gets as far as the display.
+  EXPECT_EXIT(run_the_shell(false), testing::ExitedWithCode(0), "^returned Runtime\\(\"no display");
 }
 
 }  // namespace
