@@ -80,10 +80,11 @@ TEST(PageOriginDecision, FrontendAtAnAddressLiteral) {
       {"https://[::1]:8443/admin", "https://[::1]/x", Expect::Remote},
       {"https://[::1]:8443/admin", "https://[::2]:8443/x", Expect::Remote},
       {"https://[::1]:8443/admin", "https://127.0.0.1:8443/x", Expect::Remote},
-      {"https://[fe80::1%25eth0]/admin", "https://[fe80::1%25eth1]/admin", Expect::Remote},
       {"https://[::1]/admin", "https://[::1]:443/admin", Expect::Local},  // default port written out
       {"https://127.0.0.1:8443/admin", "https://127.0.0.1:8443./x", Expect::Refused},
-      {"https://127.0.0.1:8443/admin", "https://127.0.0.1.:8443/x", Expect::Remote},
+      {"https://127.0.0.1:8443/admin", "https://127.0.0.1.:8443/x", Expect::Local},  // the same IPv4 address
+      {"https://127.0.0.1:8443/admin", "https://0x7f.1:8443/x", Expect::Local},
+      {"https://127.0.0.1:8443/admin", "https://[fe80::1%25eth0]:8443/x", Expect::Refused},  // no zone ids
       {"https://127.0.0.1:8443/admin", "https://[::ffff:127.0.0.1]:8443/x", Expect::Remote},
   };
   for (auto const& c : cases) {
