@@ -102,6 +102,10 @@ class Url {
 // "wss" 443, "ftp" 21), or -1.
 int default_port(std::string_view scheme);
 
+// The Standard's percent-decode: "%" and two hex digits become that byte;
+// anything else, a stray "%" included, stays as it is.
+std::string percent_decode(std::string_view text);
+
 // Whether the scheme is one of the Standard's special schemes.
 bool is_special_scheme(std::string_view scheme);
 

@@ -38,9 +38,11 @@ TEST(PageOriginDecision, Table) {
       {"data:text/html,hi", Expect::Remote},
       {"https://orv.example.test@evil.test/admin", Expect::Remote},       // the host is after the '@'
       {"https://evil.test#@orv.example.test/admin", Expect::Remote},
-      {"https://evil.test\\@orv.example.test/admin", Expect::Refused},  // read two ways
+      {"https://evil.test\\@orv.example.test/admin", Expect::Remote},  // a backslash ends the host
       {"https://evil.test/\\@orv.example.test/admin", Expect::Remote},
       {"https://orv.example.test/admin?q=\\@evil.test", Expect::Local},
+      {"https:orv.example.test/admin", Expect::Local},  // read as https://orv.example.test/admin
+      {"http://", Expect::Refused},
       {"null", Expect::Refused},                                           // an opaque origin
       {"", Expect::Refused},
       {"not an address", Expect::Refused},
