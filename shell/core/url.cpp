@@ -37,21 +37,26 @@ std::unexpected<Error> failure(std::string message) { return fail("Url", std::mo
 // every set.
 enum class EncodeSet { c0_control, fragment, query, special_query, path, userinfo };
 
-bool in_set(unsigned char c, EncodeSet set) {
-  if (c < 0x20 || c > 0x7E) return true;
-  auto query = [c] { return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>'; };
-  auto path = [&] { return query() || c == '?' || c == '`' || c == '{' || c == '}'; };
-  switch (set) {
-    case EncodeSet::c0_control: return false;
-    case EncodeSet::fragment: return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-    case EncodeSet::query: return query();
-    case EncodeSet::special_query: return query() || c == '\'';
-    case EncodeSet::path: return path();
-    case EncodeSet::userinfo:
-      return path() || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
+// One table per set: bit k of entry c is set when byte c is in set k.
+constexpr std::array<std::uint8_t, 256> encode_table = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    bool const c0 = c < 0x20 || c > 0x7E;
+    bool const fragment = c0 || c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+    bool const query = c0 || c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
+    bool const special_query = query || c == '\'';
+    bool const path = query || c == '?' || c == '`' || c == '{' || c == '}';
+    bool const userinfo =
+        path || c == '/' || c == ':' || c == ';' || c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
+    bool const in[] = {c0, fragment, query, special_query, path, userinfo};
+    std::uint8_t bits = 0;
+    for (unsigned k = 0; k < 6; ++k) bits = static_cast<std::uint8_t>(bits | (in[k] ? 1u << k : 0u));
+    table[c] = bits;
   }
-  return true;
-}
+  return table;
+}();
+
+bool in_set(unsigned char c, EncodeSet set) { return (encode_table[c] >> static_cast<unsigned>(set)) & 1u; }
 
 // Length of the UTF-8 sequence at s[i] when it is well-formed; otherwise 0,
 // with `bad` set to the length of the ill-formed part that one U+FFFD
@@ -100,14 +105,17 @@ void append_escaped(std::string& out, unsigned char c) {
 // sequence is encoded as U+FFFD, as the text would read after the
 // conversion to a USVString that a browser does first.
 void encode(std::string& out, std::string_view text, EncodeSet set) {
-  for (std::size_t i = 0; i < text.size();) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // The common case: a run of bytes that stay as they are, copied at once.
+    std::size_t run = i;
+    while (run < text.size() && !in_set(static_cast<unsigned char>(text[run]), set)) ++run;
+    out.append(text.data() + i, run - i);
+    i = run;
+    if (i == text.size()) break;
     auto c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      if (in_set(c, set)) {
-        append_escaped(out, c);
-      } else {
-        out += static_cast<char>(c);
-      }
+      append_escaped(out, c);
       ++i;
       continue;
     }
@@ -153,17 +161,30 @@ bool starts_with_drive_letter(std::string_view s) {
   return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
-bool forbidden_host(unsigned char c) {
-  switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':': case '<': case '>':
-    case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
-  }
-}
+// Byte classes for hosts: forbidden host code points, forbidden domain code
+// points, and the bytes that send a domain off the ASCII fast path.
+enum : std::uint8_t { forbidden_host_bit = 1, forbidden_domain_bit = 2, percent_bit = 4, non_ascii_bit = 8 };
 
-bool forbidden_domain(unsigned char c) { return forbidden_host(c) || c <= 0x1F || c == '%' || c == 0x7F; }
+constexpr std::array<std::uint8_t, 256> host_table = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    bool const host = c == 0x00 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' ||
+                      c == ':' || c == '<' || c == '>' || c == '?' || c == '@' || c == '[' || c == '\\' ||
+                      c == ']' || c == '^' || c == '|';
+    bool const domain = host || c <= 0x1F || c == '%' || c == 0x7F;
+    table[c] = static_cast<std::uint8_t>((host ? forbidden_host_bit : 0) | (domain ? forbidden_domain_bit : 0) |
+                                         (c == '%' ? percent_bit : 0) | (c >= 0x80 ? non_ascii_bit : 0));
+  }
+  return table;
+}();
+
+std::uint8_t host_class(char c) { return host_table[static_cast<unsigned char>(c)]; }
+
+std::uint8_t host_classes(std::string_view text) {
+  std::uint8_t classes = 0;
+  for (char c : text) classes = static_cast<std::uint8_t>(classes | host_class(c));
+  return classes;
+}
 
 // ---- IPv4 -------------------------------------------------------------
 
@@ -380,20 +401,25 @@ constexpr std::uint32_t ignored_idna_errors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ER
                                               UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                               UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
-// Domain to ASCII, appended to `out`. For an ASCII name with no "xn--"
-// label, UTS #46 comes down to lower-casing, so ICU is not reached.
-bool domain_to_ascii(std::string& out, std::string_view domain) {
-  bool ascii = true;
-  bool ace = false;
-  for (std::size_t i = 0; i < domain.size(); ++i) {
-    if (static_cast<unsigned char>(domain[i]) >= 0x80) ascii = false;
-    if ((i == 0 || domain[i - 1] == '.') && domain.size() - i >= 4 && lower(domain[i]) == 'x' &&
-        lower(domain[i + 1]) == 'n' && domain[i + 2] == '-' && domain[i + 3] == '-') {
-      ace = true;
+// An ASCII label beginning "xn--" (in any case) is Punycode, for ICU.
+bool has_ace_label(std::string_view domain) {
+  for (std::size_t i = 0; i + 4 <= domain.size(); ++i) {
+    if ((i == 0 || domain[i - 1] == '.') && lower(domain[i]) == 'x' && lower(domain[i + 1]) == 'n' &&
+        domain[i + 2] == '-' && domain[i + 3] == '-') {
+      return true;
     }
   }
-  if (ascii && !ace) {
-    for (char c : domain) out += lower(c);
+  return false;
+}
+
+// Domain to ASCII, appended to `out`. For an ASCII name with no "xn--"
+// label, UTS #46 comes down to lower-casing, so ICU is not reached.
+bool domain_to_ascii(std::string& out, std::string_view domain, bool& lowered) {
+  lowered = (host_classes(domain) & non_ascii_bit) == 0 && !has_ace_label(domain);
+  if (lowered) {
+    std::size_t const start = out.size();
+    out += domain;
+    for (std::size_t i = start; i < out.size(); ++i) out[i] = lower(out[i]);
     return true;
   }
   UIDNA const* idna = uts46();
@@ -637,9 +663,13 @@ class UrlBuilder {
     out() += "//";
     url_.has_host_ = true;
     std::size_t end = p_;
-    while (end < in_.size() && in_[end] != '?' && in_[end] != '#' && !slash(at(end))) ++end;
+    std::size_t at_sign = std::string_view::npos;
+    for (; end < in_.size(); ++end) {
+      char const c = in_[end];
+      if (c == '/' || c == '?' || c == '#' || (c == '\\' && special_)) break;
+      if (c == '@') at_sign = end - p_;
+    }
     std::string_view authority = in_.substr(p_, end - p_);
-    std::size_t const at_sign = authority.rfind('@');
     std::uint32_t const credentials_start = here();
     if (at_sign != std::string_view::npos) {
       std::string_view credentials = authority.substr(0, at_sign);
@@ -707,28 +737,29 @@ class UrlBuilder {
       append_ipv6(out(), *address);
       return {};
     }
+    std::uint8_t classes = host_classes(text);
     if (opaque) {
-      for (char c : text) {
-        if (forbidden_host(static_cast<unsigned char>(c))) return failure("forbidden host code point");
-      }
+      if ((classes & forbidden_host_bit) != 0) return failure("forbidden host code point");
       encode(out(), text, EncodeSet::c0_control);
       return {};
     }
     std::string decoded;
     std::string_view domain = text;
-    if (text.find('%') != std::string_view::npos) {
+    if ((classes & percent_bit) != 0) {
       percent_decode(decoded, text);
       domain = decoded;
+      classes = host_classes(domain);
     }
     std::uint32_t const start = here();
-    if (!domain_to_ascii(out(), domain)) return failure("invalid domain");
-    std::string_view ascii = std::string_view(out()).substr(start);
-    if (ascii.empty()) return failure("empty domain");
-    for (char c : ascii) {
-      if (forbidden_domain(static_cast<unsigned char>(c))) return failure("forbidden domain code point");
-    }
-    if (ends_in_number(ascii)) {
-      auto address = ipv4_parse(ascii);
+    bool lowered = false;
+    if (!domain_to_ascii(out(), domain, lowered)) return failure("invalid domain");
+    std::string_view result = std::string_view(out()).substr(start);
+    if (result.empty()) return failure("empty domain");
+    // Lower-casing changes no byte's class, so the input's classes are the result's.
+    if (!lowered) classes = host_classes(result);
+    if ((classes & forbidden_domain_bit) != 0) return failure("forbidden domain code point");
+    if (ends_in_number(result)) {
+      auto address = ipv4_parse(result);
       if (!address) return failure("invalid IPv4 address");
       out().resize(start);
       append_ipv4(out(), *address);
@@ -949,7 +980,9 @@ namespace {
 std::string_view clean_input(std::string_view text, std::string& storage) {
   while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
   while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  if (text.find_first_of("\t\n\r") == std::string_view::npos) return text;
+  bool inside = false;
+  for (char c : text) inside = inside || c == '\t' || c == '\n' || c == '\r';
+  if (!inside) return text;
   storage.reserve(text.size());
   for (char c : text) {
     if (c != '\t' && c != '\n' && c != '\r') storage += c;
