@@ -56,7 +56,9 @@ constexpr std::array<std::uint8_t, 256> encode_table = [] {
   return table;
 }();
 
-bool in_set(unsigned char c, EncodeSet set) { return (encode_table[c] >> static_cast<unsigned>(set)) & 1u; }
+bool in_set(unsigned char c, EncodeSet set) {
+  return ((static_cast<unsigned>(encode_table[c]) >> static_cast<unsigned>(set)) & 1u) != 0;
+}
 
 // Length of the UTF-8 sequence at s[i] when it is well-formed; otherwise 0,
 // with `bad` set to the length of the ill-formed part that one U+FFFD
@@ -141,7 +143,7 @@ bool double_dot(std::string_view s) {
       ++i;
       return true;
     }
-    if (i + 2 < s.size() + 0 && s[i] == '%' && s[i + 1] == '2' && lower(s[i + 2]) == 'e') {
+    if (i + 2 < s.size() && s[i] == '%' && s[i + 1] == '2' && lower(s[i + 2]) == 'e') {
       i += 3;
       return true;
     }
@@ -213,13 +215,10 @@ std::optional<std::uint64_t> ipv4_number(std::string_view s) {
   return value;
 }
 
+// Whether the last label (a trailing dot aside) is a number, in which case
+// the whole host must be an IPv4 address.
 bool ends_in_number(std::string_view s) {
-  if (s.empty()) return false;
-  if (s.back() == '.') {
-    s.remove_suffix(1);
-    if (s.find('.') == std::string_view::npos && s.empty()) return false;
-  }
-  // After removing one trailing dot, a text that was only "." has no parts.
+  if (!s.empty() && s.back() == '.') s.remove_suffix(1);
   std::size_t dot = s.rfind('.');
   std::string_view last = dot == std::string_view::npos ? s : s.substr(dot + 1);
   if (!last.empty()) {
@@ -449,7 +448,7 @@ bool domain_to_ascii(std::string& out, std::string_view domain, bool& lowered) {
 
 void percent_decode(std::string& out, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() + 0 && is_hex(s[i + 1]) && is_hex(s[i + 2])) {
+    if (s[i] == '%' && i + 2 < s.size() && is_hex(s[i + 1]) && is_hex(s[i + 2])) {
       out += static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2]));
       i += 2;
     } else {

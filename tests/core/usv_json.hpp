@@ -37,7 +37,7 @@ inline std::string usv_json(std::string_view text) {
     int unit = hex4(i + 2);
     bool high = unit >= 0xD800 && unit <= 0xDBFF;
     bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-    if (high && i + 11 < text.size() + 0 && text[i + 6] == '\\' && text[i + 7] == 'u') {
+    if (high && i + 11 < text.size() && text[i + 6] == '\\' && text[i + 7] == 'u') {
       int next = hex4(i + 8);
       if (next >= 0xDC00 && next <= 0xDFFF) {
         out += text.substr(i, 12);
