@@ -16,35 +16,14 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The origin spelled out again from its parts; a plain-origin pattern must
-// read exactly like this, which leaves no room for paths, queries,
-// credentials or wildcard syntax.
-std::string origin_text(Url const& url) {
-  std::string host = url.host();
-  std::string out = url.scheme();
-  out += "://";
-  if (host.find(':') != std::string::npos) {
-    out += '[';
-    out += host;
-    out += ']';
-  } else {
-    out += host;
-  }
-  if (auto port = url.port()) {
-    out += ':';
-    out += std::to_string(*port);
-  }
-  return out;
-}
-
 // Host names made of letters, digits, '.' and '-', or an IPv6 literal; this
 // keeps wildcard and group syntax out of the host.
 bool plain_host(std::string_view host) {
   if (host.empty()) return false;
-  bool const ipv6 = host.find(':') != std::string_view::npos;
+  bool const ipv6 = host.front() == '[';
   for (char c : host) {
     bool const ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
-                    (ipv6 ? c == ':' : c == '-');
+                    (ipv6 ? c == ':' || c == '[' || c == ']' : c == '-');
     if (!ok) return false;
   }
   return true;
@@ -59,7 +38,14 @@ std::expected<CallOrigin, PatternError> CallOrigin::remote(std::string_view patt
   auto url = Url::parse(origin);
   if (!url) return std::unexpected(PatternError{0, std::string(not_origin)});
   if (!plain_host(url->host())) return std::unexpected(PatternError{0, std::string(not_origin)});
-  std::string spelled = origin_text(*url);
+  // The pattern must read exactly like the origin serialised again, which
+  // leaves no room for paths, queries, credentials, wildcard syntax or
+  // another spelling of the host; a written default port is allowed.
+  std::string spelled = url->origin();
+  if (!url->port() && url->effective_port() >= 0 && !equal_ignoring_case(spelled, origin)) {
+    std::string with_port = spelled + ":" + std::to_string(url->effective_port());
+    if (equal_ignoring_case(with_port, origin)) spelled = std::move(with_port);
+  }
   if (!equal_ignoring_case(spelled, origin)) {
     // Point at the first byte where the text stops being an origin.
     std::size_t i = 0;

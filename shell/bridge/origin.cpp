@@ -12,25 +12,7 @@ bool is_local_address(Url const& address) {
          !address.port().has_value() && !address.userinfo().has_value();
 }
 
-namespace {
-
-// A backslash before the path: browsers read it as the start of the path
-// (so "https://evil.test\@app.test/" is evil.test), GLib as part of the
-// user information (app.test). WebKit never reports such an address; one
-// that shows up is refused rather than read the other way.
-bool ambiguous_authority(std::string_view address) {
-  std::size_t start = address.find("://");
-  if (start == std::string_view::npos) return false;
-  std::string_view rest = address.substr(start + 3);
-  return rest.substr(0, rest.find_first_of("/?#")).find('\\') != std::string_view::npos;
-}
-
-}  // namespace
-
 Result<PageOrigin> decide_page_origin(std::string_view frame_address, Url const& frontend) {
-  if (ambiguous_authority(frame_address)) {
-    return fail("Origin", "the calling frame's address has a backslash in its authority");
-  }
   auto parsed = Url::parse(frame_address);
   if (!parsed) {
     return fail("Origin", "the calling frame's address does not parse: " + parsed.error().message);

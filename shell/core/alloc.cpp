@@ -4,6 +4,7 @@
 
 #include "shell/core/alloc.hpp"
 
+#include <unicode/uclean.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +32,34 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment) noexcept {
   allocations.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
+
+// ICU (host names that are not plain ASCII) allocates with malloc unless
+// told otherwise; these make its failures end the process like ours.
+// Blocks stay malloc-compatible, so a block ICU took before the switch is
+// still freed correctly.
+void* icu_allocate(void const*, std::size_t size) {
+  void* p = std::malloc(size);
+  if (p == nullptr) allocation_failed(size);
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
+void* icu_reallocate(void const*, void* block, std::size_t size) {
+  void* p = std::realloc(block, size);
+  if (p == nullptr) allocation_failed(size);
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return p;
+}
+
+void icu_free(void const*, void* block) { std::free(block); }
+
+// ICU takes memory functions only before its first use: installed while
+// the executable's static objects are set up, before main and any thread.
+[[maybe_unused]] bool const icu_memory_routed = [] {
+  UErrorCode status = U_ZERO_ERROR;
+  u_setMemoryFunctions(nullptr, icu_allocate, icu_reallocate, icu_free, &status);
+  return U_SUCCESS(status);
+}();
 
 }  // namespace
 

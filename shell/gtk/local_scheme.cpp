@@ -41,13 +41,13 @@ void serve(WebKitURISchemeRequest* request, App& app) {
   }
   std::string path = address->path();
   while (!path.empty() && path.front() == '/') path.erase(path.begin());
-  char* unescaped = g_uri_unescape_string(path.c_str(), nullptr);
-  if (unescaped == nullptr) {
+  // A NUL would cut the path short where it is handed on as a C string.
+  std::string decoded = percent_decode(path);
+  if (decoded.find('\0') != std::string::npos) {
     not_found(request, path);
     return;
   }
-  path = unescaped;
-  g_free(unescaped);
+  path = std::move(decoded);
 
   auto found = find_asset(app.context().asset_provider, path);
   if (!found) {

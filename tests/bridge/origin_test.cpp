@@ -38,9 +38,11 @@ TEST(PageOriginDecision, Table) {
       {"data:text/html,hi", Expect::Remote},
       {"https://orv.example.test@evil.test/admin", Expect::Remote},       // the host is after the '@'
       {"https://evil.test#@orv.example.test/admin", Expect::Remote},
-      {"https://evil.test\\@orv.example.test/admin", Expect::Refused},  // read two ways
+      {"https://evil.test\\@orv.example.test/admin", Expect::Remote},  // a backslash ends the host
       {"https://evil.test/\\@orv.example.test/admin", Expect::Remote},
       {"https://orv.example.test/admin?q=\\@evil.test", Expect::Local},
+      {"https:orv.example.test/admin", Expect::Local},  // read as https://orv.example.test/admin
+      {"http://", Expect::Refused},
       {"null", Expect::Refused},                                           // an opaque origin
       {"", Expect::Refused},
       {"not an address", Expect::Refused},
@@ -80,10 +82,11 @@ TEST(PageOriginDecision, FrontendAtAnAddressLiteral) {
       {"https://[::1]:8443/admin", "https://[::1]/x", Expect::Remote},
       {"https://[::1]:8443/admin", "https://[::2]:8443/x", Expect::Remote},
       {"https://[::1]:8443/admin", "https://127.0.0.1:8443/x", Expect::Remote},
-      {"https://[fe80::1%25eth0]/admin", "https://[fe80::1%25eth1]/admin", Expect::Remote},
       {"https://[::1]/admin", "https://[::1]:443/admin", Expect::Local},  // default port written out
       {"https://127.0.0.1:8443/admin", "https://127.0.0.1:8443./x", Expect::Refused},
-      {"https://127.0.0.1:8443/admin", "https://127.0.0.1.:8443/x", Expect::Remote},
+      {"https://127.0.0.1:8443/admin", "https://127.0.0.1.:8443/x", Expect::Local},  // the same IPv4 address
+      {"https://127.0.0.1:8443/admin", "https://0x7f.1:8443/x", Expect::Local},
+      {"https://127.0.0.1:8443/admin", "https://[fe80::1%25eth0]:8443/x", Expect::Refused},  // no zone ids
       {"https://127.0.0.1:8443/admin", "https://[::ffff:127.0.0.1]:8443/x", Expect::Remote},
   };
   for (auto const& c : cases) {

@@ -64,7 +64,7 @@ TEST(Context, BuildSettingsHoldTwoSeparateParsesOfTheFrontendAddress) {
   auto const& dev = *b.development_address;
   auto const& front = std::get<shell::Url>(b.frontend_address.value());
   EXPECT_EQ(dev, front);
-  EXPECT_NE(dev.raw(), front.raw());
+  EXPECT_NE(dev.href().data(), front.href().data());
   EXPECT_EQ(front.scheme(), "https");
   EXPECT_EQ(front.host(), "orv.marrowby.example");
   EXPECT_FALSE(front.port().has_value());

@@ -204,6 +204,14 @@ TEST(WindowSettings, EnumeratedFieldsReadAsDocumented) {
       {R"({"url": "HTTP://example.org/"})", [](auto& w) { return std::holds_alternative<shell::ExternalAddress>(w.url); }},
       {R"({"url": "pages/about.html"})",
        [](auto& w) { return w.url == shell::WindowUrl(shell::AppRelativePath{"pages/about.html"}); }},
+      // Read by the URL Standard: no host, so no address; an application path.
+      {R"({"url": "http://"})", [](auto& w) { return w.url == shell::WindowUrl(shell::AppRelativePath{"http://"}); }},
+      {R"({"url": "http://1.2.3.256/"})",
+       [](auto& w) { return std::holds_alternative<shell::AppRelativePath>(w.url); }},
+      {R"({"url": "https:foo"})", [](auto& w) {
+         auto const* external = std::get_if<shell::ExternalAddress>(&w.url);
+         return external != nullptr && external->address.text() == "https://foo/";
+       }},
   };
   for (auto const& c : cases) {
     auto read = shell::read_window_settings(c.json);
@@ -270,6 +278,9 @@ TEST(WindowSettings, AddressesResolveAgainstTheFrontend) {
       {shell::AppRelativePath{"about.html"}, "https://orv.marrowby.example/about.html"},
       {shell::AppRelativePath{"./index.html"}, "https://orv.marrowby.example/index.html"},
       {shell::AppRelativePath{"/other"}, "https://orv.marrowby.example/other"},
+      {shell::AppRelativePath{"..\\x.html"}, "https://orv.marrowby.example/x.html"},
+      {shell::AppRelativePath{"%zz.html"}, "https://orv.marrowby.example/%zz.html"},
+      {shell::read_window_url("https://bücher.example/"), "https://xn--bcher-kva.example/"},
       {shell::read_window_url("https://elsewhere.example/x?y=1"), "https://elsewhere.example/x?y=1"},
       {shell::read_window_url("orv://localhost/a"), "orv://localhost/a"},
   };

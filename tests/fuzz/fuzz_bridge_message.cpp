@@ -39,16 +39,6 @@ bool wire_safe(std::string const& text) {
   return text.find('\0') == std::string::npos && g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
-// GLib and browsers read a backslash before the path differently, so an
-// address with one there is refused whether or not it parses.
-bool backslash_in_authority(std::string_view address) {
-  std::size_t scheme_end = address.find("://");
-  if (scheme_end == std::string_view::npos) return false;
-  std::string_view authority = address.substr(scheme_end + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  return authority.find('\\') != std::string_view::npos;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -69,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   // The origin decision on its own.
   auto frontend = *shell::Url::parse(orv::fuzz::frontend_text);
   auto origin = decide_page_origin(frame, frontend);
-  ORV_FUZZ_CHECK(origin.has_value() == (shell::Url::parse(frame).has_value() && !backslash_in_authority(frame)));
+  ORV_FUZZ_CHECK(origin.has_value() == (shell::Url::parse(frame).has_value()));
   if (origin) ORV_FUZZ_CHECK(origin->is_local() == orv::fuzz::is_own_page(frame));
   // A frame below a top document of the same address is judged as that address.
   auto framed = decide_call_origin(frame, frame, frontend);
@@ -93,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   // (a command that answers later); every other one is answered at once.
   // The fetch key passes unchecked, from any page whose address reads.
   bool const admitted =
-      (command == shell::channel_fetch_key && shell::Url::parse(frame).has_value() && !backslash_in_authority(frame)) ||
+      (command == shell::channel_fetch_key && shell::Url::parse(frame).has_value()) ||
       (orv::fuzz::is_own_page(frame) && window == "main" && orv::fuzz::is_granted_key(command));
   if (!reply) {
     ORV_FUZZ_CHECK(admitted);
