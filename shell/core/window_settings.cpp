@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,111 +15,6 @@ namespace shell {
 namespace {
 
 using nlohmann::json;
-
-// Field order of WindowSettings: the camelCase key and its other spellings.
-struct FieldKeys {
-  std::string_view camel;
-  std::array<std::string_view, 2> others;
-};
-
-constexpr std::array<FieldKeys, 61> fields{{
-    {"label", {}},
-    {"create", {}},
-    {"url", {}},
-    {"userAgent", {"user-agent"}},
-    {"dragDropEnabled", {"drag-drop-enabled"}},
-    {"center", {}},
-    {"x", {}},
-    {"y", {}},
-    {"width", {}},
-    {"height", {}},
-    {"minWidth", {"min-width"}},
-    {"minHeight", {"min-height"}},
-    {"maxWidth", {"max-width"}},
-    {"maxHeight", {"max-height"}},
-    {"preventOverflow", {"prevent-overflow"}},
-    {"resizable", {}},
-    {"maximizable", {}},
-    {"minimizable", {}},
-    {"closable", {}},
-    {"title", {}},
-    {"fullscreen", {}},
-    {"focus", {}},
-    {"focusable", {}},
-    {"transparent", {}},
-    {"maximized", {}},
-    {"visible", {}},
-    {"decorations", {}},
-    {"alwaysOnBottom", {"always-on-bottom"}},
-    {"alwaysOnTop", {"always-on-top"}},
-    {"visibleOnAllWorkspaces", {"visible-on-all-workspaces"}},
-    {"contentProtected", {"content-protected"}},
-    {"skipTaskbar", {"skip-taskbar"}},
-    {"windowClassname", {}},
-    {"theme", {}},
-    {"titleBarStyle", {"title-bar-style"}},
-    {"trafficLightPosition", {"traffic-light-position"}},
-    {"hiddenTitle", {"hidden-title"}},
-    {"acceptFirstMouse", {"accept-first-mouse"}},
-    {"tabbingIdentifier", {"tabbing-identifier"}},
-    {"additionalBrowserArgs", {"additional-browser-args"}},
-    {"shadow", {}},
-    {"windowEffects", {"window-effects"}},
-    {"incognito", {}},
-    {"parent", {}},
-    {"proxyUrl", {"proxy-url"}},
-    {"zoomHotkeysEnabled", {"zoom-hotkeys-enabled"}},
-    {"browserExtensionsEnabled", {"browser-extensions-enabled"}},
-    {"useHttpsScheme", {"use-https-scheme"}},
-    {"devtools", {}},
-    {"backgroundColor", {"background-color"}},
-    {"backgroundThrottling", {"background-throttling"}},
-    {"javascriptDisabled", {"javascript-disabled"}},
-    {"allowLinkPreview", {"allow-link-preview"}},
-    {"disableInputAccessoryView", {"disable-input-accessory-view", "disable_input_accessory_view"}},
-    {"dataDirectory", {"data-directory"}},
-    {"dataStoreIdentifier", {"data-store-identifier"}},
-    {"scrollBarStyle", {"scroll-bar-style"}},
-    {"activityName", {"activity-name"}},
-    {"createdByActivityName", {"created-by-activity-name"}},
-    {"requestedBySceneIdentifier", {"requested-by-scene-identifier"}},
-    {"generalAutofillEnabled", {"general-autofill-enabled"}},
-}};
-
-struct Spelling {
-  std::string_view key;
-  std::size_t field;
-};
-
-std::vector<Spelling> const& spelling_table() {
-  static std::vector<Spelling> const table = [] {
-    std::vector<Spelling> out;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      out.push_back({fields[i].camel, i});
-      for (auto other : fields[i].others) {
-        if (!other.empty()) out.push_back({other, i});
-      }
-    }
-    return out;
-  }();
-  return table;
-}
-
-std::vector<std::string_view> const& spelling_keys() {
-  static std::vector<std::string_view> const keys = [] {
-    std::vector<std::string_view> out;
-    for (auto const& s : spelling_table()) out.push_back(s.key);
-    return out;
-  }();
-  return keys;
-}
-
-std::optional<std::size_t> field_of(std::string_view key) {
-  for (auto const& s : spelling_table()) {
-    if (s.key == key) return s.field;
-  }
-  return std::nullopt;
-}
 
 std::unexpected<Error> json_error(std::string message) { return fail("Json", std::move(message)); }
 
@@ -141,6 +38,9 @@ struct Refusal {
   Error error;
 };
 
+// The readers of one value type: each checks the JSON value and names the
+// field by `key` when it refuses it.
+
 Result<bool> as_bool(json const& v, std::string_view key) {
   if (!v.is_boolean()) return type_error("a boolean", key);
   return v.get<bool>();
@@ -154,6 +54,25 @@ Result<double> as_number(json const& v, std::string_view key) {
 Result<std::string> as_text(json const& v, std::string_view key) {
   if (!v.is_string()) return type_error("a string", key);
   return v.get<std::string>();
+}
+
+Result<std::filesystem::path> as_path(json const& v, std::string_view key) {
+  auto text = as_text(v, key);
+  if (!text) return std::unexpected(text.error());
+  return std::filesystem::path(std::move(*text));
+}
+
+Result<WindowUrl> as_window_url(json const& v, std::string_view key) {
+  if (!v.is_string()) return type_error("an address or a path", key);
+  return read_window_url(v.get_ref<std::string const&>());
+}
+
+Result<Url> as_url(json const& v, std::string_view key) {
+  auto text = as_text(v, key);
+  if (!text) return std::unexpected(text.error());
+  auto url = Url::parse(*text);
+  if (!url) return json_error("invalid address for " + ticked(key) + ": " + url.error().message);
+  return url;
 }
 
 Result<std::uint64_t> as_unsigned(json const& v, std::string_view key, std::uint64_t max, std::string_view what) {
@@ -173,24 +92,58 @@ Result<std::uint8_t> as_byte(json const& v, std::string_view key) {
   return static_cast<std::uint8_t>(*n);
 }
 
-template <class T, class F>
-Result<std::optional<T>> optional_of(json const& v, F&& read) {
-  if (v.is_null()) return std::optional<T>();
-  auto r = read(v);
-  if (!r) return std::unexpected(r.error());
-  return std::optional<T>(std::move(*r));
-}
-
-// Checks that an inner object has only the named members.
-Result<void> only_members(json const& v, std::string_view key, std::initializer_list<std::string_view> names) {
-  for (auto const& [name, value] : v.items()) {
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-      std::string list;
-      for (auto n : names) list += (list.empty() ? "" : ", ") + ticked(n);
-      return json_error("unknown field " + ticked(name) + " in " + ticked(key) + ", expected one of " + list);
-    }
+// Bytes of a JSON array into `out`, from its start.
+Result<void> read_bytes(json const& v, std::string_view key, std::span<std::uint8_t> out) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    auto b = as_byte(v[i], key);
+    if (!b) return std::unexpected(b.error());
+    out[i] = *b;
   }
   return {};
+}
+
+// Enumerations spelt in any case; a text matching none is the first value.
+template <class T>
+Result<T> as_folded(json const& v, std::string_view key, std::initializer_list<std::pair<std::string_view, T>> names) {
+  auto text = as_text(v, key);
+  if (!text) return std::unexpected(text.error());
+  std::string lower = lower_ascii(*text);
+  for (auto const& [name, value] : names) {
+    if (lower == name) return value;
+  }
+  return names.begin()->second;
+}
+
+// Enumerations spelt exactly; any other text is refused with the list.
+template <class T>
+Result<T> as_exact(json const& v, std::string_view key, std::initializer_list<std::pair<std::string_view, T>> names) {
+  auto text = as_text(v, key);
+  if (!text) return std::unexpected(text.error());
+  std::string list;
+  for (auto const& [name, value] : names) {
+    if (*text == name) return value;
+    list += (list.empty() ? "" : ", ") + ticked(name);
+  }
+  return json_error("unknown variant " + ticked(*text) + " for " + ticked(key) + ", expected one of " + list);
+}
+
+Result<Theme> as_theme(json const& v, std::string_view key) {
+  return as_folded<Theme>(v, key, {{"light", Theme::light}, {"dark", Theme::dark}});
+}
+
+Result<TitleBarStyle> as_title_bar_style(json const& v, std::string_view key) {
+  using enum TitleBarStyle;
+  return as_folded<TitleBarStyle>(v, key, {{"visible", visible}, {"transparent", transparent}, {"overlay", overlay}});
+}
+
+Result<BackgroundThrottling> as_throttling(json const& v, std::string_view key) {
+  using enum BackgroundThrottling;
+  return as_exact<BackgroundThrottling>(v, key, {{"disabled", disabled}, {"suspend", suspend}, {"throttle", throttle}});
+}
+
+Result<ScrollBarStyle> as_scroll_bar_style(json const& v, std::string_view key) {
+  using enum ScrollBarStyle;
+  return as_exact<ScrollBarStyle>(v, key, {{"default", standard}, {"fluentOverlay", fluent_overlay}});
 }
 
 int hex_digit(char c) {
@@ -217,15 +170,50 @@ Result<Color> as_color(json const& v, std::string_view key) {
     if (v.size() != 3 && v.size() != 4) {
       return json_error("invalid colour for " + ticked(key) + ": expected 3 or 4 components");
     }
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      auto b = as_byte(v[i], key);
-      if (!b) return std::unexpected(b.error());
-      bytes[i] = *b;
-    }
+    if (auto ok = read_bytes(v, key, bytes); !ok) return std::unexpected(ok.error());
   } else {
     return type_error("a colour string or array", key);
   }
   return Color{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+Result<std::array<std::uint8_t, 16>> as_store_identifier(json const& v, std::string_view key) {
+  if (!v.is_array() || v.size() != 16) return type_error("an array of 16 bytes", key);
+  std::array<std::uint8_t, 16> out{};
+  if (auto ok = read_bytes(v, key, out); !ok) return std::unexpected(ok.error());
+  return out;
+}
+
+template <class T>
+constexpr bool is_optional = false;
+template <class T>
+constexpr bool is_optional<std::optional<T>> = true;
+
+// Reads `v` into `member` with `read`; an optional member takes null as absent.
+template <class M, class Read>
+Result<void> assign(M& member, json const& v, std::string_view key, Read read) {
+  if constexpr (is_optional<M>) {
+    if (v.is_null()) {
+      member.reset();
+      return {};
+    }
+  }
+  auto value = read(v, key);
+  if (!value) return std::unexpected(value.error());
+  member = std::move(*value);
+  return {};
+}
+
+// Checks that an inner object has only the named members.
+Result<void> only_members(json const& v, std::string_view key, std::initializer_list<std::string_view> names) {
+  for (auto const& [name, value] : v.items()) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) {
+      std::string list;
+      for (auto n : names) list += (list.empty() ? "" : ", ") + ticked(n);
+      return json_error("unknown field " + ticked(name) + " in " + ticked(key) + ", expected one of " + list);
+    }
+  }
+  return {};
 }
 
 Result<PreventOverflow> as_prevent_overflow(json const& v, std::string_view key) {
@@ -254,191 +242,152 @@ Result<LogicalPosition> as_position(json const& v, std::string_view key) {
   return LogicalPosition{*x, *y};
 }
 
+Result<std::vector<std::string>> as_effect_names(json const& v, std::string_view key) {
+  if (!v.is_array()) return type_error("a list of effect names", key);
+  std::vector<std::string> out;
+  for (auto const& e : v) {
+    auto name = as_text(e, key);
+    if (!name) return std::unexpected(name.error());
+    out.push_back(std::move(*name));
+  }
+  return out;
+}
+
 Result<WindowEffects> as_effects(json const& v, std::string_view key) {
   if (!v.is_object()) return type_error("an effects object", key);
   if (auto ok = only_members(v, key, {"effects", "state", "radius", "color"}); !ok) {
     return std::unexpected(ok.error());
   }
   WindowEffects out;
-  if (auto it = v.find("effects"); it != v.end() && !it->is_null()) {
-    if (!it->is_array()) return type_error("a list of effect names", key);
-    for (auto const& e : *it) {
-      auto name = as_text(e, key);
-      if (!name) return std::unexpected(name.error());
-      out.effects.push_back(std::move(*name));
-    }
-  }
-  if (auto it = v.find("state"); it != v.end()) {
-    auto r = optional_of<std::string>(*it, [&](json const& j) { return as_text(j, key); });
-    if (!r) return std::unexpected(r.error());
-    out.state = std::move(*r);
-  }
-  if (auto it = v.find("radius"); it != v.end()) {
-    auto r = optional_of<double>(*it, [&](json const& j) { return as_number(j, key); });
-    if (!r) return std::unexpected(r.error());
-    out.radius = *r;
-  }
-  if (auto it = v.find("color"); it != v.end()) {
-    auto r = optional_of<Color>(*it, [&](json const& j) { return as_color(j, key); });
-    if (!r) return std::unexpected(r.error());
-    out.color = *r;
+  // A member left out or null keeps its default.
+  auto member = [&](std::string_view name, auto& m, auto read) -> Result<void> {
+    auto it = v.find(name);
+    if (it == v.end() || it->is_null()) return {};
+    return assign(m, *it, key, read);
+  };
+  for (auto ok : {member("effects", out.effects, as_effect_names), member("state", out.state, as_text),
+                  member("radius", out.radius, as_number), member("color", out.color, as_color)}) {
+    if (!ok) return std::unexpected(ok.error());
   }
   return out;
 }
 
-Result<std::array<std::uint8_t, 16>> as_store_identifier(json const& v, std::string_view key) {
-  if (!v.is_array() || v.size() != 16) return type_error("an array of 16 bytes", key);
-  std::array<std::uint8_t, 16> out{};
-  for (std::size_t i = 0; i < 16; ++i) {
-    auto b = as_byte(v[i], key);
-    if (!b) return std::unexpected(b.error());
-    out[i] = *b;
-  }
-  return out;
+// One field of WindowSettings: the camelCase key that errors name it by,
+// its other accepted spellings, and how its value is read into the record.
+struct Field {
+  std::string_view key;
+  std::array<std::string_view, 2> others;
+  Result<void> (*read)(json const& v, std::string_view key, WindowSettings& w);
+};
+
+template <auto Member, auto Read>
+Result<void> fill(json const& v, std::string_view key, WindowSettings& w) {
+  return assign(w.*Member, v, key, Read);
 }
 
-Result<Url> as_url(json const& v, std::string_view key) {
-  auto text = as_text(v, key);
-  if (!text) return std::unexpected(text.error());
-  auto url = Url::parse(*text);
-  if (!url) return json_error("invalid address for " + ticked(key) + ": " + url.error().message);
-  return url;
-}
+using W = WindowSettings;
 
-// Assigns the result of `read` to `member`, or passes the error on.
-template <class M, class R>
-Result<void> set(M& member, R&& read) {
-  if (!read) return std::unexpected(read.error());
-  member = std::move(*read);
-  return {};
-}
+// Every field, in record order. A field is added here, by one row; the
+// accepted spellings and the duplicate check follow from this table.
+constexpr std::array fields{
+    Field{"label", {}, fill<&W::label, as_text>},
+    Field{"create", {}, fill<&W::create, as_bool>},
+    Field{"url", {}, fill<&W::url, as_window_url>},
+    Field{"userAgent", {"user-agent"}, fill<&W::user_agent, as_text>},
+    Field{"dragDropEnabled", {"drag-drop-enabled"}, fill<&W::drag_drop_enabled, as_bool>},
+    Field{"center", {}, fill<&W::center, as_bool>},
+    Field{"x", {}, fill<&W::x, as_number>},
+    Field{"y", {}, fill<&W::y, as_number>},
+    Field{"width", {}, fill<&W::width, as_number>},
+    Field{"height", {}, fill<&W::height, as_number>},
+    Field{"minWidth", {"min-width"}, fill<&W::min_width, as_number>},
+    Field{"minHeight", {"min-height"}, fill<&W::min_height, as_number>},
+    Field{"maxWidth", {"max-width"}, fill<&W::max_width, as_number>},
+    Field{"maxHeight", {"max-height"}, fill<&W::max_height, as_number>},
+    Field{"preventOverflow", {"prevent-overflow"}, fill<&W::prevent_overflow, as_prevent_overflow>},
+    Field{"resizable", {}, fill<&W::resizable, as_bool>},
+    Field{"maximizable", {}, fill<&W::maximizable, as_bool>},
+    Field{"minimizable", {}, fill<&W::minimizable, as_bool>},
+    Field{"closable", {}, fill<&W::closable, as_bool>},
+    Field{"title", {}, fill<&W::title, as_text>},
+    Field{"fullscreen", {}, fill<&W::fullscreen, as_bool>},
+    Field{"focus", {}, fill<&W::focus, as_bool>},
+    Field{"focusable", {}, fill<&W::focusable, as_bool>},
+    Field{"transparent", {}, fill<&W::transparent, as_bool>},
+    Field{"maximized", {}, fill<&W::maximized, as_bool>},
+    Field{"visible", {}, fill<&W::visible, as_bool>},
+    Field{"decorations", {}, fill<&W::decorations, as_bool>},
+    Field{"alwaysOnBottom", {"always-on-bottom"}, fill<&W::always_on_bottom, as_bool>},
+    Field{"alwaysOnTop", {"always-on-top"}, fill<&W::always_on_top, as_bool>},
+    Field{"visibleOnAllWorkspaces", {"visible-on-all-workspaces"}, fill<&W::visible_on_all_workspaces, as_bool>},
+    Field{"contentProtected", {"content-protected"}, fill<&W::content_protected, as_bool>},
+    Field{"skipTaskbar", {"skip-taskbar"}, fill<&W::skip_taskbar, as_bool>},
+    Field{"windowClassname", {}, fill<&W::window_classname, as_text>},
+    Field{"theme", {}, fill<&W::theme, as_theme>},
+    Field{"titleBarStyle", {"title-bar-style"}, fill<&W::title_bar_style, as_title_bar_style>},
+    Field{"trafficLightPosition", {"traffic-light-position"}, fill<&W::traffic_light_position, as_position>},
+    Field{"hiddenTitle", {"hidden-title"}, fill<&W::hidden_title, as_bool>},
+    Field{"acceptFirstMouse", {"accept-first-mouse"}, fill<&W::accept_first_mouse, as_bool>},
+    Field{"tabbingIdentifier", {"tabbing-identifier"}, fill<&W::tabbing_identifier, as_text>},
+    Field{"additionalBrowserArgs", {"additional-browser-args"}, fill<&W::additional_browser_args, as_text>},
+    Field{"shadow", {}, fill<&W::shadow, as_bool>},
+    Field{"windowEffects", {"window-effects"}, fill<&W::window_effects, as_effects>},
+    Field{"incognito", {}, fill<&W::incognito, as_bool>},
+    Field{"parent", {}, fill<&W::parent, as_text>},
+    Field{"proxyUrl", {"proxy-url"}, fill<&W::proxy_url, as_url>},
+    Field{"zoomHotkeysEnabled", {"zoom-hotkeys-enabled"}, fill<&W::zoom_hotkeys_enabled, as_bool>},
+    Field{"browserExtensionsEnabled", {"browser-extensions-enabled"}, fill<&W::browser_extensions_enabled, as_bool>},
+    Field{"useHttpsScheme", {"use-https-scheme"}, fill<&W::use_https_scheme, as_bool>},
+    Field{"devtools", {}, fill<&W::devtools, as_bool>},
+    Field{"backgroundColor", {"background-color"}, fill<&W::background_color, as_color>},
+    Field{"backgroundThrottling", {"background-throttling"}, fill<&W::background_throttling, as_throttling>},
+    Field{"javascriptDisabled", {"javascript-disabled"}, fill<&W::javascript_disabled, as_bool>},
+    Field{"allowLinkPreview", {"allow-link-preview"}, fill<&W::allow_link_preview, as_bool>},
+    Field{"disableInputAccessoryView", {"disable-input-accessory-view", "disable_input_accessory_view"},
+          fill<&W::disable_input_accessory_view, as_bool>},
+    Field{"dataDirectory", {"data-directory"}, fill<&W::data_directory, as_path>},
+    Field{"dataStoreIdentifier", {"data-store-identifier"}, fill<&W::data_store_identifier, as_store_identifier>},
+    Field{"scrollBarStyle", {"scroll-bar-style"}, fill<&W::scroll_bar_style, as_scroll_bar_style>},
+    Field{"activityName", {"activity-name"}, fill<&W::activity_name, as_text>},
+    Field{"createdByActivityName", {"created-by-activity-name"}, fill<&W::created_by_activity_name, as_text>},
+    Field{"requestedBySceneIdentifier", {"requested-by-scene-identifier"},
+          fill<&W::requested_by_scene_identifier, as_text>},
+    Field{"generalAutofillEnabled", {"general-autofill-enabled"}, fill<&W::general_autofill_enabled, as_bool>},
+};
 
-Result<void> read_field(std::size_t index, WindowSettings& w, json const& v) {
-  std::string_view const key = fields[index].camel;
-  auto b = [&](bool& m) { return set(m, as_bool(v, key)); };
-  auto num = [&](double& m) { return set(m, as_number(v, key)); };
-  auto opt_num = [&](std::optional<double>& m) {
-    return set(m, optional_of<double>(v, [&](json const& j) { return as_number(j, key); }));
-  };
-  auto opt_text = [&](std::optional<std::string>& m) {
-    return set(m, optional_of<std::string>(v, [&](json const& j) { return as_text(j, key); }));
-  };
-  switch (index) {
-    case 0: return set(w.label, as_text(v, key));
-    case 1: return b(w.create);
-    case 2: {
-      if (!v.is_string()) return type_error("an address or a path", key);
-      w.url = read_window_url(v.get_ref<std::string const&>());
-      return {};
-    }
-    case 3: return opt_text(w.user_agent);
-    case 4: return b(w.drag_drop_enabled);
-    case 5: return b(w.center);
-    case 6: return opt_num(w.x);
-    case 7: return opt_num(w.y);
-    case 8: return num(w.width);
-    case 9: return num(w.height);
-    case 10: return opt_num(w.min_width);
-    case 11: return opt_num(w.min_height);
-    case 12: return opt_num(w.max_width);
-    case 13: return opt_num(w.max_height);
-    case 14:
-      return set(w.prevent_overflow,
-                 optional_of<PreventOverflow>(v, [&](json const& j) { return as_prevent_overflow(j, key); }));
-    case 15: return b(w.resizable);
-    case 16: return b(w.maximizable);
-    case 17: return b(w.minimizable);
-    case 18: return b(w.closable);
-    case 19: return set(w.title, as_text(v, key));
-    case 20: return b(w.fullscreen);
-    case 21: return b(w.focus);
-    case 22: return b(w.focusable);
-    case 23: return b(w.transparent);
-    case 24: return b(w.maximized);
-    case 25: return b(w.visible);
-    case 26: return b(w.decorations);
-    case 27: return b(w.always_on_bottom);
-    case 28: return b(w.always_on_top);
-    case 29: return b(w.visible_on_all_workspaces);
-    case 30: return b(w.content_protected);
-    case 31: return b(w.skip_taskbar);
-    case 32: return opt_text(w.window_classname);
-    case 33:
-      return set(w.theme, optional_of<Theme>(v, [&](json const& j) -> Result<Theme> {
-                   auto t = as_text(j, key);
-                   if (!t) return std::unexpected(t.error());
-                   return lower_ascii(*t) == "dark" ? Theme::dark : Theme::light;
-                 }));
-    case 34: {
-      auto t = as_text(v, key);
-      if (!t) return std::unexpected(t.error());
-      std::string lower = lower_ascii(*t);
-      w.title_bar_style = lower == "overlay"       ? TitleBarStyle::overlay
-                          : lower == "transparent" ? TitleBarStyle::transparent
-                                                   : TitleBarStyle::visible;
-      return {};
-    }
-    case 35:
-      return set(w.traffic_light_position,
-                 optional_of<LogicalPosition>(v, [&](json const& j) { return as_position(j, key); }));
-    case 36: return b(w.hidden_title);
-    case 37: return b(w.accept_first_mouse);
-    case 38: return opt_text(w.tabbing_identifier);
-    case 39: return opt_text(w.additional_browser_args);
-    case 40: return b(w.shadow);
-    case 41:
-      return set(w.window_effects, optional_of<WindowEffects>(v, [&](json const& j) { return as_effects(j, key); }));
-    case 42: return b(w.incognito);
-    case 43: return opt_text(w.parent);
-    case 44: return set(w.proxy_url, optional_of<Url>(v, [&](json const& j) { return as_url(j, key); }));
-    case 45: return b(w.zoom_hotkeys_enabled);
-    case 46: return b(w.browser_extensions_enabled);
-    case 47: return b(w.use_https_scheme);
-    case 48: return set(w.devtools, optional_of<bool>(v, [&](json const& j) { return as_bool(j, key); }));
-    case 49: return set(w.background_color, optional_of<Color>(v, [&](json const& j) { return as_color(j, key); }));
-    case 50:
-      return set(w.background_throttling,
-                 optional_of<BackgroundThrottling>(v, [&](json const& j) -> Result<BackgroundThrottling> {
-                   auto t = as_text(j, key);
-                   if (!t) return std::unexpected(t.error());
-                   if (*t == "disabled") return BackgroundThrottling::disabled;
-                   if (*t == "suspend") return BackgroundThrottling::suspend;
-                   if (*t == "throttle") return BackgroundThrottling::throttle;
-                   return json_error("unknown variant " + ticked(*t) + " for " + ticked(key) +
-                                     ", expected one of `disabled`, `suspend`, `throttle`");
-                 }));
-    case 51: return b(w.javascript_disabled);
-    case 52: return b(w.allow_link_preview);
-    case 53: return b(w.disable_input_accessory_view);
-    case 54:
-      return set(w.data_directory, optional_of<std::filesystem::path>(v, [&](json const& j) -> Result<std::filesystem::path> {
-                   auto t = as_text(j, key);
-                   if (!t) return std::unexpected(t.error());
-                   return std::filesystem::path(std::move(*t));
-                 }));
-    case 55:
-      return set(w.data_store_identifier, optional_of<std::array<std::uint8_t, 16>>(v, [&](json const& j) {
-                   return as_store_identifier(j, key);
-                 }));
-    case 56: {
-      auto t = as_text(v, key);
-      if (!t) return std::unexpected(t.error());
-      if (*t == "default") {
-        w.scroll_bar_style = ScrollBarStyle::standard;
-      } else if (*t == "fluentOverlay") {
-        w.scroll_bar_style = ScrollBarStyle::fluent_overlay;
-      } else {
-        return json_error("unknown variant " + ticked(*t) + " for " + ticked(key) +
-                          ", expected one of `default`, `fluentOverlay`");
+struct Spelling {
+  std::string_view key;
+  std::size_t field;
+};
+
+std::vector<Spelling> const& spelling_table() {
+  static std::vector<Spelling> const table = [] {
+    std::vector<Spelling> out;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      out.push_back({fields[i].key, i});
+      for (auto other : fields[i].others) {
+        if (!other.empty()) out.push_back({other, i});
       }
-      return {};
     }
-    case 57: return opt_text(w.activity_name);
-    case 58: return opt_text(w.created_by_activity_name);
-    case 59: return opt_text(w.requested_by_scene_identifier);
-    case 60: return b(w.general_autofill_enabled);
-    default: return json_error("internal: no reader for field " + std::to_string(index));
+    return out;
+  }();
+  return table;
+}
+
+std::vector<std::string_view> const& spelling_keys() {
+  static std::vector<std::string_view> const keys = [] {
+    std::vector<std::string_view> out;
+    for (auto const& s : spelling_table()) out.push_back(s.key);
+    return out;
+  }();
+  return keys;
+}
+
+std::optional<std::size_t> field_of(std::string_view key) {
+  for (auto const& s : spelling_table()) {
+    if (s.key == key) return s.field;
   }
+  return std::nullopt;
 }
 
 std::string unknown_field_message(std::string_view key) {
@@ -486,7 +435,7 @@ class KeyWatch {
     if (objects_.size() == 1) {
       auto field = field_of(key);
       if (!field) throw Refusal{Error{"Json", unknown_field_message(key)}};
-      if (seen_.test(*field)) throw Refusal{Error{"Json", "duplicate field " + ticked(fields[*field].camel)}};
+      if (seen_.test(*field)) throw Refusal{Error{"Json", "duplicate field " + ticked(fields[*field].key)}};
       seen_.set(*field);
       return;
     }
@@ -522,7 +471,8 @@ Result<WindowSettings> read_window_settings(std::string_view text) {
   for (auto const& [key, value] : document.items()) {
     auto field = field_of(key);
     if (!field) return json_error(unknown_field_message(key));  // the watch has refused these already
-    if (auto ok = read_field(*field, w, value); !ok) return std::unexpected(ok.error());
+    auto const& f = fields[*field];
+    if (auto ok = f.read(value, f.key, w); !ok) return std::unexpected(ok.error());
   }
   return w;
 }

@@ -1,19 +1,10 @@
 #pragma once
 
-// One window the shell creates: its label, address, title, size limits and
-// window and web-view switches. Members default to the shell's defaults.
-//
-// The serialised form (read_window_settings) is a JSON object with the
-// camelCase keys below; most keys of two or more words also have a
-// hyphenated lower-case spelling. Inner forms chosen by this shell:
-//   preventOverflow      true/false, or {"width": u32, "height": u32}
-//   trafficLightPosition {"x": number, "y": number}
-//   windowEffects        {"effects": [text...], "state": text, "radius": number,
-//                         "color": colour}   (every member optional)
-//   backgroundColor      "#rrggbb", "#rrggbbaa", or [r, g, b] / [r, g, b, a]
-//                        with bytes 0-255 (alpha defaults to 255)
-//   dataStoreIdentifier  an array of exactly 16 bytes (0-255)
-//   proxyUrl             an absolute address text
+// One window the shell creates (label, address, title, size limits, window
+// and web-view switches) and the reader of its JSON form, in which window
+// creation calls pass their options. Members hold the shell's defaults, so a
+// field left out of the JSON keeps its default. The README lists the keys
+// and inner forms the reader accepts.
 
 #include <array>
 #include <cstdint>
