@@ -134,15 +134,19 @@ void on_activate(GtkMenuItem* item, gpointer data) {
   }
 }
 
-GdkPixbuf* icon_pixbuf(groups::MenuIcon const& icon) {
-  if (icon.rgba.empty()) return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                              static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
+// The RGBA pixels scaled to the icon's side, as a new pixbuf (null when GDK
+// cannot scale them). The pixels are only borrowed while they are scaled.
+GdkPixbuf* scaled_to_icon(std::uint8_t const* rgba, std::uint32_t width, std::uint32_t height) {
+  GdkPixbuf* full = gdk_pixbuf_new_from_data(rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                             static_cast<int>(height), static_cast<int>(width * 4), nullptr, nullptr);
   GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, icon_side, icon_side, GDK_INTERP_BILINEAR);
   g_object_unref(full);
   return scaled;
+}
+
+GdkPixbuf* icon_pixbuf(groups::MenuIcon const& icon) {
+  if (icon.rgba.empty()) return nullptr;
+  return scaled_to_icon(icon.rgba.data(), icon.width, icon.height);
 }
 
 struct Build {
@@ -307,12 +311,7 @@ class GtkMenus final : public groups::MenuPlatform {
     auto image = app_.bridge().state().resources.get<groups::Image>(webview_label, rid);
     if (!image) return std::unexpected(image.error());
     auto const& img = **image;
-    // The image's own bytes, borrowed while it is scaled down to icon size.
-    GdkPixbuf* full = gdk_pixbuf_new_from_data(img.rgba().data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               static_cast<int>(img.width()), static_cast<int>(img.height()),
-                                               static_cast<int>(img.width() * 4), nullptr, nullptr);
-    GdkPixbuf* small = gdk_pixbuf_scale_simple(full, icon_side, icon_side, GDK_INTERP_BILINEAR);
-    g_object_unref(full);
+    GdkPixbuf* small = scaled_to_icon(img.rgba().data(), img.width(), img.height());
     if (small == nullptr) return fail("Menu", "cannot scale image " + std::to_string(rid) + " to an icon");
     groups::MenuIcon icon;
     icon.width = icon_side;

@@ -12,6 +12,7 @@
 
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/origin.hpp"
+#include "shell/core/standard_error.hpp"
 #include "shell/groups/drag_region.hpp"
 #include "shell/gtk/app_internal.hpp"
 #include "shell/gtk/events.hpp"
@@ -125,24 +126,23 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
                                                                   : "ended on request";
   // The page's listeners and resources went with its process.
-  window->app->bridge().state().page_gone(window->label);
+  window->app->bridge().document_gone(window->label);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-    std::fprintf(stderr, "orv: the web process of window %s ended (%s)\n", window->label.c_str(), why);
+    log_line("orv: the web process of window " + window->label + " ended (" + why + ")");
     return;
   }
   gint64 now = g_get_monotonic_time();
   auto* last = static_cast<gint64*>(g_object_get_data(G_OBJECT(view), last_reload_key));
   if (last != nullptr && now - *last < crash_burst_us) {
-    std::fprintf(stderr, "orv: the web process of window %s ended (%s) again soon after a reload; not reloading\n",
-                 window->label.c_str(), why);
+    log_line("orv: the web process of window " + window->label + " ended (" + why +
+             ") again soon after a reload; not reloading");
     // Not a blank window for good: the failure page, whose link loads the
     // frontend again.
     char const* uri = webkit_web_view_get_uri(view);
     show_failure_page(*window, uri != nullptr ? uri : "", "The page stopped unexpectedly.");
     return;
   }
-  std::fprintf(stderr, "orv: the web process of window %s ended (%s); reloading the page\n", window->label.c_str(),
-               why);
+  log_line("orv: the web process of window " + window->label + " ended (" + why + "); reloading the page");
   g_object_set_data_full(G_OBJECT(view), last_reload_key, new gint64{now},
                          [](gpointer p) { delete static_cast<gint64*>(p); });
   webkit_web_view_reload(view);

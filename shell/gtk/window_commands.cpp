@@ -112,15 +112,6 @@ GdkRectangle frame_of(Target const& t) {
   return r;
 }
 
-void set_maximized(Target const& t, bool on) {
-  t.state->maximized = on;
-  if (on) {
-    gtk_window_maximize(t.gtk);
-  } else {
-    gtk_window_unmaximize(t.gtk);
-  }
-}
-
 using WindowQuery = json (*)(Target const&);
 
 void add_window_query(bridge::CommandGroup& group, App& app, std::string name, WindowQuery query) {
@@ -229,7 +220,7 @@ void add_window_commands(bridge::CommandGroup& group, App& app) {
   // The drag-region script's double click: a window that may not be resized
   // or maximized stays as it is.
   add_window_query(group, app, "internal_toggle_maximize", [](Target const& t) -> json {
-    if (gtk_window_get_resizable(t.gtk) != FALSE && t.state->maximizable) set_maximized(t, !t.state->maximized);
+    toggle_maximize(*t.window);
     return json(nullptr);
   });
 }
@@ -282,7 +273,12 @@ void toggle_maximize(WebWindow& window) {
   if (state == nullptr) return;
   GtkWindow* gtk = GTK_WINDOW(window.window);
   if (gtk_window_get_resizable(gtk) == FALSE || !state->maximizable) return;
-  set_maximized(Target{&window, gtk, state, 1}, !state->maximized);
+  state->maximized = !state->maximized;
+  if (state->maximized) {
+    gtk_window_maximize(gtk);
+  } else {
+    gtk_window_unmaximize(gtk);
+  }
 }
 
 void toggle_fullscreen(WebWindow& window) {
