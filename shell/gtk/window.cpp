@@ -118,7 +118,6 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
 // process down again soon after the reload is left as it is, so that the
 // shell does not restart it forever. One line per ending either way.
 constexpr gint64 crash_burst_us = 30 * G_USEC_PER_SEC;
-constexpr char const* last_reload_key = "orv-crash-reload-at";
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
@@ -132,8 +131,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     return;
   }
   gint64 now = g_get_monotonic_time();
-  auto* last = static_cast<gint64*>(g_object_get_data(G_OBJECT(view), last_reload_key));
-  if (last != nullptr && now - *last < crash_burst_us) {
+  if (window->crash_reload_at && now - *window->crash_reload_at < crash_burst_us) {
     log_line("orv: the web process of window " + window->label + " ended (" + why +
              ") again soon after a reload; not reloading");
     // Not a blank window for good: the failure page, whose link loads the
@@ -143,8 +141,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     return;
   }
   log_line("orv: the web process of window " + window->label + " ended (" + why + "); reloading the page");
-  g_object_set_data_full(G_OBJECT(view), last_reload_key, new gint64{now},
-                         [](gpointer p) { delete static_cast<gint64*>(p); });
+  window->crash_reload_at = now;
   webkit_web_view_reload(view);
 }
 
