@@ -12,6 +12,7 @@
 #include "context/build_context.hpp"
 #include "context/fatal_positions.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/core/standard_error.hpp"
 #include "src/os_error.hpp"
 #include "src/thread.hpp"
 
@@ -26,15 +27,9 @@ shell::SourcePos here(std::source_location at = std::source_location::current())
 // Writes the whole line unbuffered. A process without a standard error
 // stream drops it; any other failure (a closed pipe) is a fatal stop.
 void write_line_to_stderr(std::string_view line) {
-  while (!line.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EBADF) return;
-    if (n <= 0) {
-      int code = n < 0 ? errno : EIO;
-      shell::fatal("failed printing to stderr: " + describe_os_error(code), here());
-    }
-    line.remove_prefix(static_cast<std::size_t>(n));
+  auto written = shell::write_stderr(line);
+  if (!written && written.error() != EBADF) {
+    shell::fatal("failed printing to stderr: " + describe_os_error(written.error()), here());
   }
 }
 

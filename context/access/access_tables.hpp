@@ -1,7 +1,9 @@
 #pragma once
 
-// Steps 9 to 11 of building the context: the permission manifests, the
-// command grants and the command authority constructed from them.
+// The access part of the application context (see build_context.cpp): the
+// permission manifests, the command grants and the command authority
+// constructed from them. Kept apart because these tables are long and change
+// only when a command is granted or withdrawn.
 
 #include "shell/acl/authority.hpp"
 

@@ -27,12 +27,7 @@ std::uint64_t ListenerTable::add(std::string event, std::string webview_label) {
 }
 
 Result<void> ListenerTable::remove(std::string_view event, std::uint64_t id, std::string_view webview_label) {
-  auto it = listeners_.find(id);
-  if (it == listeners_.end() || it->second.event != event || it->second.webview_label != webview_label) {
-    return fail("Listener", "listener " + std::to_string(id) + " not found");
-  }
-  listeners_.erase(it);
-  return {};
+  return remove_own_listener(listeners_, event, id, webview_label);
 }
 
 std::vector<std::pair<std::uint64_t, ListenerTable::Listener const*>> ListenerTable::for_event(

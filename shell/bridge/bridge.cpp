@@ -1,22 +1,15 @@
 #include "shell/bridge/bridge.hpp"
 
-#include <cstdio>
 #include <memory>
 #include <utility>
 
 #include "shell/bridge/origin.hpp"
+#include "shell/core/standard_error.hpp"
 
 namespace shell::bridge {
 namespace {
 
 constexpr std::string_view plugin_prefix = "plugin:";
-
-void write_stderr(std::string_view line) {
-  std::string text(line);
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
 
 }  // namespace
 
@@ -37,7 +30,7 @@ Bridge::Bridge(Url frontend, RunKey key, AccessCheck check, CommandRegistry regi
       check_(std::move(check)),
       registry_(std::move(registry)),
       state_(std::move(state)),
-      log_(write_stderr) {}
+      log_(log_line) {}
 
 void Bridge::handle(GVariant* parameters, std::string_view window_label, std::string_view webview_label,
                     Answer answer) {

@@ -55,6 +55,12 @@ class Bridge {
   std::optional<Reply> handle(GVariant* parameters, std::string_view window_label,
                               std::string_view webview_label);
 
+  // This page's document went away (a new document was committed in the web
+  // view, its web process ended, or the web view is gone): what the page
+  // held goes with it, and a handler that answers later sees that the page
+  // that asked has gone.
+  void document_gone(std::string_view webview_label) { state_.page_gone(webview_label); }
+
   // Where the dropped-call line goes (standard error unless replaced).
   void set_log(LogLine log) { log_ = std::move(log); }
 

@@ -17,12 +17,7 @@ std::uint64_t EventListenerTable::add(Listener listener) {
 }
 
 Result<void> EventListenerTable::remove(std::string_view event, std::uint64_t id, std::string_view webview_label) {
-  auto it = listeners_.find(id);
-  if (it == listeners_.end() || it->second.event != event || it->second.webview_label != webview_label) {
-    return fail("Listener", "listener " + std::to_string(id) + " not found");
-  }
-  listeners_.erase(it);
-  return {};
+  return remove_own_listener(listeners_, event, id, webview_label);
 }
 
 std::vector<std::pair<std::uint64_t, EventListenerTable::Listener>> EventListenerTable::reached(

@@ -44,6 +44,21 @@ struct EventTarget {
 // Whether an emission to `emission` reaches a listener subscribed to `listener`.
 bool reaches(EventTarget const& emission, EventTarget const& listener);
 
+// Removes listener `id` for the web view that registered it. Both listener
+// tables (the app group's and the event group's) remove this way: "listener
+// <id> not found" for an id that is unknown, of another event or of another
+// web view, so a page cannot tell another page's listener from none.
+template <class Listener>
+Result<void> remove_own_listener(std::map<std::uint64_t, Listener>& listeners, std::string_view event,
+                                 std::uint64_t id, std::string_view webview_label) {
+  auto it = listeners.find(id);
+  if (it == listeners.end() || it->second.event != event || it->second.webview_label != webview_label) {
+    return fail("Listener", "listener " + std::to_string(id) + " not found");
+  }
+  listeners.erase(it);
+  return {};
+}
+
 class EventListenerTable {
  public:
   struct Listener {

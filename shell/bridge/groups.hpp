@@ -1,19 +1,10 @@
 #pragma once
 
-// The shell's built-in command groups. Only the app group and the internal
-// channel group have commands so far; the others are registered empty, so a
-// granted call of theirs is answered "Command <name> not found".
-//
-// app group:
-//   name, version, identifier  -> text
-//   bundle_type                -> installer kind name, or null
-//   toolkit_version            -> the shell's own version text
-//   supports_multiple_windows  -> true
-//   register_listener {event}     -> listener id (number), for the calling web view
-//   remove_listener {event, id}   -> null; an id that is unknown, of another event
-//                                    or of another web view is an error
-// internal channel group:
-//   fetch {id} -> the channel's payload, once, for the web view it belongs to
+// The shell's built-in command groups, created here in the shell's
+// order, the internal channel group last. The app and channel groups get
+// their commands here, as they need only the bridge's own state; the other
+// groups get theirs from the toolkit half (shell/gtk) once the application
+// exists. The README holds the command reference.
 
 #include <string_view>
 

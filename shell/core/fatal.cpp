@@ -3,21 +3,12 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
+
+#include "shell/core/standard_error.hpp"
 
 namespace shell {
 namespace {
-
-// Unbuffered write of the whole text; a missing or closed stream swallows it.
-void write_stderr(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
 
 thread_local std::string given_name;
 
@@ -51,7 +42,8 @@ void fatal(std::string_view message, SourcePos pos) {
   report += ":\n";
   report += message;
   report += '\n';
-  write_stderr(report);
+  // A missing or closed stream loses the report; the stop goes on.
+  (void)write_stderr(report);
   throw FatalStop(std::string(message));
 }
 

@@ -111,7 +111,7 @@ void App::raise_pending_stop() {
 }
 
 void App::window_destroyed(WebWindow* window) {
-  bridge_.state().page_gone(window->label);
+  bridge_.document_gone(window->label);
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->get() != window) continue;
     if (window->context != nullptr) g_object_unref(window->context);

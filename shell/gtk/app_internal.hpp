@@ -3,6 +3,7 @@
 // The running application behind shell::App: the context, the bridge, the
 // windows and the state of start-up. Main thread only.
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "shell/app.hpp"
 #include "shell/bridge/bridge.hpp"
+#include "shell/gtk/window_state.hpp"
 
 using GtkWidget = struct _GtkWidget;
 using WebKitWebView = struct _WebKitWebView;
@@ -30,6 +32,9 @@ struct WebWindow {
   WebKitWebView* view = nullptr;     // owned by the window
   WebKitWebContext* context = nullptr;  // a reference of ours
   bool showing_app_page = false;     // the last committed page is the application's
+  WindowState state;                 // filled by attach_window_state
+  WindowMenus menus;
+  std::optional<std::int64_t> crash_reload_at;  // monotonic time of the last reload after a crash
 };
 
 class App {

@@ -22,7 +22,7 @@ void send_event(WebKitWebView* view, std::uint64_t handler, std::string const& t
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* window = static_cast<WebWindow*>(data);
-  window->app->bridge().state().page_gone(window->label);
+  window->app->bridge().document_gone(window->label);
 }
 
 }  // namespace
@@ -54,18 +54,15 @@ void register_event_commands(App& app) {
     if (!removed) return std::unexpected(removed.error());
     return json(nullptr);
   });
-  group->add("emit", [owner](bridge::CallContext& call) -> Result<json> {
-    auto args = groups::decode_emit(call.args);
-    if (!args) return std::unexpected(args.error());
-    emit_event(*owner, args->target, args->event, args->payload);
-    return json(nullptr);
-  });
-  group->add("emit_to", [owner](bridge::CallContext& call) -> Result<json> {
-    auto args = groups::decode_emit_to(call.args);
-    if (!args) return std::unexpected(args.error());
-    emit_event(*owner, args->target, args->event, args->payload);
-    return json(nullptr);
-  });
+  // "emit" and "emit_to" differ only in how their arguments name the target.
+  for (auto [name, decode] : {std::pair{"emit", &groups::decode_emit}, std::pair{"emit_to", &groups::decode_emit_to}}) {
+    group->add(name, [owner, decode](bridge::CallContext& call) -> Result<json> {
+      auto args = decode(call.args);
+      if (!args) return std::unexpected(args.error());
+      emit_event(*owner, args->target, args->event, args->payload);
+      return json(nullptr);
+    });
+  }
 }
 
 void watch_page(WebWindow& window) {

@@ -3,18 +3,18 @@
 // request ends in the asset-not-found error.
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <string>
 
 #include "shell/bridge/local_headers.hpp"
 #include "shell/bridge/origin.hpp"
+#include "shell/core/standard_error.hpp"
 #include "shell/gtk/app_internal.hpp"
 
 namespace shell {
 namespace {
 
 void not_found(WebKitURISchemeRequest* request, std::string const& path) {
-  std::fprintf(stderr, "orv: asset not found: %s\n", bridge::loggable(path).c_str());
+  log_line("orv: asset not found: " + bridge::loggable(path));
   // The error's text reaches pages (the failure page shows it): it names
   // no part of the request.
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found");

@@ -15,13 +15,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/groups/image.hpp"
 #include "shell/groups/menu_model.hpp"
 #include "shell/gtk/app_internal.hpp"
 #include "shell/gtk/events.hpp"
-#include "shell/gtk/window_state.hpp"
 
 namespace shell {
 namespace {
@@ -31,30 +31,16 @@ using groups::MenuNode;
 using groups::PredefinedItem;
 using nlohmann::json;
 
-constexpr char menu_bar_key[] = "orv-menu-bar";
-constexpr char popup_key[] = "orv-popup";
 constexpr char menu_event[] = "orv://menu-event";
 // Widgets made for one menu at most: items shared between submenus could
 // otherwise multiply without bound.
 constexpr int widget_budget = 4096;
 constexpr int icon_side = 16;
 
-struct WindowMenu {
-  std::shared_ptr<MenuNode> menu;
-  GtkWidget* bar = nullptr;          // a child of the window's content box
-  GtkAccelGroup* accel = nullptr;    // a reference of ours, added to the window
-};
-
-void free_window_menu(gpointer data) {
-  auto* m = static_cast<WindowMenu*>(data);
-  if (m->accel != nullptr) g_object_unref(m->accel);
-  delete m;
-}
-
-void free_popup(gpointer data) {
-  auto* menu = static_cast<GtkWidget*>(data);
-  gtk_widget_destroy(menu);
-  g_object_unref(menu);
+void drop_popup(WindowMenus& menus) {
+  if (menus.popup == nullptr) return;
+  gtk_widget_destroy(menus.popup);
+  g_object_unref(std::exchange(menus.popup, nullptr));
 }
 
 struct Activation {
@@ -134,15 +120,19 @@ void on_activate(GtkMenuItem* item, gpointer data) {
   }
 }
 
-GdkPixbuf* icon_pixbuf(groups::MenuIcon const& icon) {
-  if (icon.rgba.empty()) return nullptr;
-  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* full = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                              static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-  g_bytes_unref(bytes);
+// The RGBA pixels scaled to the icon's side, as a new pixbuf (null when GDK
+// cannot scale them). The pixels are only borrowed while they are scaled.
+GdkPixbuf* scaled_to_icon(std::uint8_t const* rgba, std::uint32_t width, std::uint32_t height) {
+  GdkPixbuf* full = gdk_pixbuf_new_from_data(rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                             static_cast<int>(height), static_cast<int>(width * 4), nullptr, nullptr);
   GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, icon_side, icon_side, GDK_INTERP_BILINEAR);
   g_object_unref(full);
   return scaled;
+}
+
+GdkPixbuf* icon_pixbuf(groups::MenuIcon const& icon) {
+  if (icon.rgba.empty()) return nullptr;
+  return scaled_to_icon(icon.rgba.data(), icon.width, icon.height);
 }
 
 struct Build {
@@ -255,7 +245,8 @@ class GtkMenus final : public groups::MenuPlatform {
     fill(GTK_MENU_SHELL(popup_menu), *menu, b);
     gtk_widget_show_all(popup_menu);
     // The window keeps its latest pop-up until the next one or its end.
-    g_object_set_data_full(G_OBJECT(w->window), popup_key, popup_menu, free_popup);
+    drop_popup(w->menus);
+    w->menus.popup = popup_menu;
     GdkRectangle rect{0, 0, 1, 1};
     int scale = gtk_widget_get_scale_factor(w->window);
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w->window));
@@ -285,13 +276,8 @@ class GtkMenus final : public groups::MenuPlatform {
   Result<void> set_window_menu(std::shared_ptr<MenuNode> menu, std::string const& window_label) override {
     WebWindow* w = live_window(app_, window_label);
     if (w == nullptr) return fail("Window", "window " + window_label + " not found");
-    auto* m = static_cast<WindowMenu*>(g_object_get_data(G_OBJECT(w->window), menu_bar_key));
-    if (m == nullptr) {
-      m = new WindowMenu{};
-      g_object_set_data_full(G_OBJECT(w->window), menu_bar_key, m, free_window_menu);
-    }
-    m->menu = std::move(menu);
-    rebuild(*w, *m);
+    w->menus.bar_menu = std::move(menu);
+    rebuild(*w);
     return {};
   }
 
@@ -307,12 +293,7 @@ class GtkMenus final : public groups::MenuPlatform {
     auto image = app_.bridge().state().resources.get<groups::Image>(webview_label, rid);
     if (!image) return std::unexpected(image.error());
     auto const& img = **image;
-    // The image's own bytes, borrowed while it is scaled down to icon size.
-    GdkPixbuf* full = gdk_pixbuf_new_from_data(img.rgba().data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               static_cast<int>(img.width()), static_cast<int>(img.height()),
-                                               static_cast<int>(img.width() * 4), nullptr, nullptr);
-    GdkPixbuf* small = gdk_pixbuf_scale_simple(full, icon_side, icon_side, GDK_INTERP_BILINEAR);
-    g_object_unref(full);
+    GdkPixbuf* small = scaled_to_icon(img.rgba().data(), img.width(), img.height());
     if (small == nullptr) return fail("Menu", "cannot scale image " + std::to_string(rid) + " to an icon");
     groups::MenuIcon icon;
     icon.width = icon_side;
@@ -334,8 +315,7 @@ class GtkMenus final : public groups::MenuPlatform {
     try {
       for (auto const& w : self->app_.windows()) {
         if (live_window(self->app_, w->label) == nullptr) continue;
-        auto* m = static_cast<WindowMenu*>(g_object_get_data(G_OBJECT(w->window), menu_bar_key));
-        if (m != nullptr && m->menu) self->rebuild(*w, *m);
+        if (w->menus.bar_menu) self->rebuild(*w);
       }
     } catch (...) {
       self->app_.stop_with(std::current_exception());
@@ -343,7 +323,8 @@ class GtkMenus final : public groups::MenuPlatform {
     return G_SOURCE_REMOVE;
   }
 
-  void rebuild(WebWindow& w, WindowMenu& m) {
+  void rebuild(WebWindow& w) {
+    WindowMenus& m = w.menus;
     GtkWindow* window = GTK_WINDOW(w.window);
     if (m.bar != nullptr) gtk_widget_destroy(m.bar);
     if (m.accel != nullptr) {
@@ -356,7 +337,7 @@ class GtkMenus final : public groups::MenuPlatform {
     // Forget the bar when the window takes it down with itself.
     g_signal_connect(m.bar, "destroy", G_CALLBACK(gtk_widget_destroyed), &m.bar);
     Build b{app_, w.label, m.accel};
-    fill(GTK_MENU_SHELL(m.bar), *m.menu, b);
+    fill(GTK_MENU_SHELL(m.bar), *m.bar_menu, b);
     gtk_box_pack_start(GTK_BOX(w.content), m.bar, FALSE, FALSE, 0);
     gtk_widget_show_all(m.bar);
   }
@@ -366,6 +347,14 @@ class GtkMenus final : public groups::MenuPlatform {
 };
 
 }  // namespace
+
+WindowMenus::~WindowMenus() {
+  // The window's children outlive its record: the bar must not report its
+  // end into a record that is gone.
+  if (bar != nullptr) g_signal_handlers_disconnect_by_func(bar, reinterpret_cast<gpointer>(gtk_widget_destroyed), &bar);
+  if (accel != nullptr) g_object_unref(accel);
+  drop_popup(*this);
+}
 
 void register_menu_commands(App& app) {
   bridge::CommandGroup* group = app.bridge().registry().find("menu");

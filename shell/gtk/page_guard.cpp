@@ -13,7 +13,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -21,6 +20,7 @@
 #include "shell/bridge/origin.hpp"
 #include "shell/core/failure_page.hpp"
 #include "shell/core/file_name.hpp"
+#include "shell/core/standard_error.hpp"
 #include "shell/gtk/app_internal.hpp"
 
 namespace shell {
@@ -50,8 +50,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   try {
     std::string address = failing_uri != nullptr ? failing_uri : "";
     std::string reason = error != nullptr ? error->message : "the page could not be loaded";
-    std::fprintf(stderr, "orv: window %s could not load %s: %s\n", window->label.c_str(),
-                 bridge::loggable(address).c_str(), bridge::loggable(reason).c_str());
+    log_line("orv: window " + window->label + " could not load " + bridge::loggable(address) + ": " +
+             bridge::loggable(reason));
     show_failure_page(*window, address, reason);
   } catch (...) {
     window->app->stop_with(std::current_exception());
@@ -114,8 +114,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   WebKitURIRequest* request = webkit_download_get_request(download);
   char const* address = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
   if (window == nullptr || !window->showing_app_page || !is_application_address(*app, address)) {
-    std::fprintf(stderr, "orv: cancelled a download of %s: it does not come from the application\n",
-                 bridge::loggable(address != nullptr ? address : "").c_str());
+    log_line("orv: cancelled a download of " + bridge::loggable(address != nullptr ? address : "") +
+             ": it does not come from the application");
     webkit_download_cancel(download);
     return;
   }

@@ -2,9 +2,9 @@
 // host. Never linked into the product (see orv_shell_trust_library).
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
 #include <string>
 
+#include "shell/core/standard_error.hpp"
 #include "shell/gtk/test_trust.hpp"
 
 #ifndef ORV_TEST_TRUST_PEM
@@ -17,8 +17,8 @@ void apply_test_trust(WebKitWebContext* context, std::string_view host) {
   GError* error = nullptr;
   GTlsCertificate* certificate = g_tls_certificate_new_from_file(ORV_TEST_TRUST_PEM, &error);
   if (certificate == nullptr) {
-    std::fprintf(stderr, "orv: test certificate %s not loaded: %s\n", ORV_TEST_TRUST_PEM,
-                 error != nullptr ? error->message : "unknown error");
+    log_line(std::string("orv: test certificate ") + ORV_TEST_TRUST_PEM +
+             " not loaded: " + (error != nullptr ? error->message : "unknown error"));
     g_clear_error(&error);
     return;
   }

@@ -12,6 +12,7 @@
 
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/origin.hpp"
+#include "shell/core/standard_error.hpp"
 #include "shell/groups/drag_region.hpp"
 #include "shell/gtk/app_internal.hpp"
 #include "shell/gtk/events.hpp"
@@ -117,7 +118,6 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
 // process down again soon after the reload is left as it is, so that the
 // shell does not restart it forever. One line per ending either way.
 constexpr gint64 crash_burst_us = 30 * G_USEC_PER_SEC;
-constexpr char const* last_reload_key = "orv-crash-reload-at";
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
@@ -125,26 +125,23 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
                     : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
                                                                   : "ended on request";
   // The page's listeners and resources went with its process.
-  window->app->bridge().state().page_gone(window->label);
+  window->app->bridge().document_gone(window->label);
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-    std::fprintf(stderr, "orv: the web process of window %s ended (%s)\n", window->label.c_str(), why);
+    log_line("orv: the web process of window " + window->label + " ended (" + why + ")");
     return;
   }
   gint64 now = g_get_monotonic_time();
-  auto* last = static_cast<gint64*>(g_object_get_data(G_OBJECT(view), last_reload_key));
-  if (last != nullptr && now - *last < crash_burst_us) {
-    std::fprintf(stderr, "orv: the web process of window %s ended (%s) again soon after a reload; not reloading\n",
-                 window->label.c_str(), why);
+  if (window->crash_reload_at && now - *window->crash_reload_at < crash_burst_us) {
+    log_line("orv: the web process of window " + window->label + " ended (" + why +
+             ") again soon after a reload; not reloading");
     // Not a blank window for good: the failure page, whose link loads the
     // frontend again.
     char const* uri = webkit_web_view_get_uri(view);
     show_failure_page(*window, uri != nullptr ? uri : "", "The page stopped unexpectedly.");
     return;
   }
-  std::fprintf(stderr, "orv: the web process of window %s ended (%s); reloading the page\n", window->label.c_str(),
-               why);
-  g_object_set_data_full(G_OBJECT(view), last_reload_key, new gint64{now},
-                         [](gpointer p) { delete static_cast<gint64*>(p); });
+  log_line("orv: the web process of window " + window->label + " ended (" + why + "); reloading the page");
+  window->crash_reload_at = now;
   webkit_web_view_reload(view);
 }
 

@@ -4,8 +4,8 @@
 //
 // GTK does not answer maximized, fullscreen and minimized state until a
 // window manager confirms a request, and not at all without one; the window's
-// state record keeps what was last requested and takes what the window
-// manager reports in state events. Always-on-top is kept as set.
+// state (WebWindow::state) keeps what was last requested and takes what the
+// window manager reports in state events. Always-on-top is kept as set.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -14,7 +14,6 @@
 
 #include "shell/groups/window_values.hpp"
 #include "shell/gtk/app_internal.hpp"
-#include "shell/gtk/window_state.hpp"
 
 namespace shell {
 namespace {
@@ -22,10 +21,8 @@ namespace {
 using nlohmann::json;
 using bridge::CallContext;
 
-constexpr char state_key[] = "orv-window-state";
-
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-  auto* state = static_cast<WindowState*>(data);
+  WindowState* state = &static_cast<WebWindow*>(data)->state;
   auto changed = event->changed_mask;
   auto now = event->new_window_state;
   if (changed & GDK_WINDOW_STATE_MAXIMIZED) state->maximized = (now & GDK_WINDOW_STATE_MAXIMIZED) != 0;
@@ -34,8 +31,6 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   if (changed & GDK_WINDOW_STATE_ABOVE) state->always_on_top = (now & GDK_WINDOW_STATE_ABOVE) != 0;
   return FALSE;
 }
-
-void free_state(gpointer data) { delete static_cast<WindowState*>(data); }
 
 std::unexpected<Error> window_not_found(std::string_view label) {
   return fail("Window", "window " + std::string(label) + " not found");
@@ -57,9 +52,7 @@ Result<Target> target_window(App& app, CallContext const& call, std::string_view
   if (!label) return std::unexpected(label.error());
   WebWindow* w = app.find_window(*label);
   if (w == nullptr || w->window == nullptr) return window_not_found(*label);
-  auto* state = window_state(*w);
-  if (state == nullptr) return window_not_found(*label);
-  return Target{w, GTK_WINDOW(w->window), state, gtk_widget_get_scale_factor(w->window)};
+  return Target{w, GTK_WINDOW(w->window), &w->state, gtk_widget_get_scale_factor(w->window)};
 }
 
 Result<WebWindow*> target_webview(App& app, CallContext const& call, std::string_view command) {
@@ -110,15 +103,6 @@ GdkRectangle frame_of(Target const& t) {
     gtk_window_get_size(t.gtk, &r.width, &r.height);
   }
   return r;
-}
-
-void set_maximized(Target const& t, bool on) {
-  t.state->maximized = on;
-  if (on) {
-    gtk_window_maximize(t.gtk);
-  } else {
-    gtk_window_unmaximize(t.gtk);
-  }
 }
 
 using WindowQuery = json (*)(Target const&);
@@ -229,7 +213,7 @@ void add_window_commands(bridge::CommandGroup& group, App& app) {
   // The drag-region script's double click: a window that may not be resized
   // or maximized stays as it is.
   add_window_query(group, app, "internal_toggle_maximize", [](Target const& t) -> json {
-    if (gtk_window_get_resizable(t.gtk) != FALSE && t.state->maximizable) set_maximized(t, !t.state->maximized);
+    toggle_maximize(*t.window);
     return json(nullptr);
   });
 }
@@ -261,35 +245,34 @@ void add_webview_commands(bridge::CommandGroup& group, App& app) {
 
 }  // namespace
 
-WindowState* window_state(WebWindow const& window) {
-  if (window.window == nullptr) return nullptr;
-  return static_cast<WindowState*>(g_object_get_data(G_OBJECT(window.window), state_key));
-}
-
 void attach_window_state(WebWindow& window, WindowSettings const& settings) {
-  auto* state = new WindowState{};
-  state->maximizable = settings.maximizable;
-  state->minimizable = settings.minimizable;
-  state->always_on_top = settings.always_on_top;
-  state->maximized = settings.maximized;
-  state->fullscreen = settings.fullscreen;
-  g_object_set_data_full(G_OBJECT(window.window), state_key, state, free_state);
-  g_signal_connect(window.window, "window-state-event", G_CALLBACK(on_window_state), state);
+  WindowState& state = window.state;
+  state.maximizable = settings.maximizable;
+  state.minimizable = settings.minimizable;
+  state.always_on_top = settings.always_on_top;
+  state.maximized = settings.maximized;
+  state.fullscreen = settings.fullscreen;
+  g_signal_connect(window.window, "window-state-event", G_CALLBACK(on_window_state), &window);
 }
 
 void toggle_maximize(WebWindow& window) {
-  WindowState* state = window_state(window);
-  if (state == nullptr) return;
+  if (window.window == nullptr) return;
+  WindowState& state = window.state;
   GtkWindow* gtk = GTK_WINDOW(window.window);
-  if (gtk_window_get_resizable(gtk) == FALSE || !state->maximizable) return;
-  set_maximized(Target{&window, gtk, state, 1}, !state->maximized);
+  if (gtk_window_get_resizable(gtk) == FALSE || !state.maximizable) return;
+  state.maximized = !state.maximized;
+  if (state.maximized) {
+    gtk_window_maximize(gtk);
+  } else {
+    gtk_window_unmaximize(gtk);
+  }
 }
 
 void toggle_fullscreen(WebWindow& window) {
-  WindowState* state = window_state(window);
-  if (state == nullptr) return;
-  state->fullscreen = !state->fullscreen;
-  if (state->fullscreen) {
+  if (window.window == nullptr) return;
+  WindowState& state = window.state;
+  state.fullscreen = !state.fullscreen;
+  if (state.fullscreen) {
     gtk_window_fullscreen(GTK_WINDOW(window.window));
   } else {
     gtk_window_unfullscreen(GTK_WINDOW(window.window));
@@ -297,9 +280,8 @@ void toggle_fullscreen(WebWindow& window) {
 }
 
 void minimize(WebWindow& window) {
-  WindowState* state = window_state(window);
-  if (state == nullptr) return;
-  state->minimized = true;
+  if (window.window == nullptr) return;
+  window.state.minimized = true;
   gtk_window_iconify(GTK_WINDOW(window.window));
 }
 

@@ -1,12 +1,28 @@
 #pragma once
 
-// What a window remembers of its own state (see window_commands.cpp), and the
-// state changes that menu items ask for. Main thread only.
+// What a window keeps of its own beyond its widgets: the state the toolkit
+// does not answer (see window_commands.cpp), its menus (menu.cpp), and the
+// state changes that menu items ask for. Members of the window record, so
+// they live and go with it. Main thread only.
 
-#include "shell/gtk/app_internal.hpp"
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+using GtkWidget = struct _GtkWidget;
+using GtkAccelGroup = struct _GtkAccelGroup;
 
 namespace shell {
 
+namespace groups {
+struct MenuNode;
+}
+
+struct WebWindow;
+
+// GTK does not answer maximized, fullscreen and minimized state until a
+// window manager confirms a request, and not at all without one: this keeps
+// what was last requested and what the window manager last reported.
 struct WindowState {
   bool maximizable = true;
   bool minimizable = true;
@@ -16,8 +32,21 @@ struct WindowState {
   bool minimized = false;
 };
 
-// The window's record; null once the window is gone.
-WindowState* window_state(WebWindow const& window);
+// The window's menu bar and its latest pop-up menu. The record may go while
+// GTK still takes the window's children down, so it lets go of the bar
+// rather than be told of its end.
+class WindowMenus {
+ public:
+  WindowMenus() = default;
+  ~WindowMenus();
+  WindowMenus(WindowMenus const&) = delete;
+  WindowMenus& operator=(WindowMenus const&) = delete;
+
+  std::shared_ptr<groups::MenuNode> bar_menu;  // the bar's model; null until a menu is set
+  GtkWidget* bar = nullptr;                    // a child of the window's content box; null once destroyed
+  GtkAccelGroup* accel = nullptr;              // a reference of ours, added to the window
+  GtkWidget* popup = nullptr;                  // a reference of ours, kept until the next pop-up
+};
 
 // Honour the window's resizable and maximizable settings, like the drag region.
 void toggle_maximize(WebWindow& window);
