@@ -37,6 +37,47 @@ void add_app_commands(CommandGroup& app) {
   });
 }
 
+void add_channel_commands(CommandGroup& channel) {
+  channel.add("fetch", [](CallContext& call) -> Result<json> {
+    auto id = id_field(call.args, "fetch", "id");
+    if (!id) return std::unexpected(id.error());
+    return call.app.channels.take(*id, call.webview_label);
+  });
+}
+
+struct GroupEntry {
+  std::string_view name;
+  void (*fill)(CommandGroup&, ToolkitGroups*);
+};
+
+template <void (ToolkitGroups::*fill)(CommandGroup&)>
+void from_toolkit(CommandGroup& group, ToolkitGroups* toolkit) {
+  if (toolkit != nullptr) (toolkit->*fill)(group);
+}
+
+// Every built-in group, in the order the shell registers them.
+constexpr GroupEntry builtin_groups[] = {
+    {"path", from_toolkit<&ToolkitGroups::fill_path>},
+    {"event", from_toolkit<&ToolkitGroups::fill_event>},
+    {"window", from_toolkit<&ToolkitGroups::fill_window>},
+    {"webview", from_toolkit<&ToolkitGroups::fill_webview>},
+    {"app", [](CommandGroup& group, ToolkitGroups*) { add_app_commands(group); }},
+    {"resources", from_toolkit<&ToolkitGroups::fill_resources>},
+    {"image", from_toolkit<&ToolkitGroups::fill_image>},
+    {"menu", from_toolkit<&ToolkitGroups::fill_menu>},
+    {channel_group_name, [](CommandGroup& group, ToolkitGroups*) { add_channel_commands(group); }},
+};
+
+consteval bool names_unique() {
+  for (std::size_t i = 0; i < std::size(builtin_groups); ++i) {
+    for (std::size_t j = i + 1; j < std::size(builtin_groups); ++j) {
+      if (builtin_groups[i].name == builtin_groups[j].name) return false;
+    }
+  }
+  return true;
+}
+static_assert(names_unique(), "a built-in group is listed twice");
+
 }  // namespace
 
 bool is_valid_event_name(std::string_view name) {
@@ -49,19 +90,12 @@ bool is_valid_event_name(std::string_view name) {
   return true;
 }
 
-Result<void> register_builtin_groups(CommandRegistry& registry) {
-  for (std::string_view name : builtin_group_order) {
-    auto group = registry.add_group(std::string(name));
+Result<void> register_builtin_groups(CommandRegistry& registry, ToolkitGroups* toolkit) {
+  for (GroupEntry const& entry : builtin_groups) {
+    auto group = registry.add_group(std::string(entry.name));
     if (!group) return std::unexpected(group.error());
-    if (name == "app") add_app_commands(**group);
+    entry.fill(**group, toolkit);
   }
-  auto channel = registry.add_group(std::string(channel_group_name));
-  if (!channel) return std::unexpected(channel.error());
-  (*channel)->add("fetch", [](CallContext& call) -> Result<json> {
-    auto id = id_field(call.args, "fetch", "id");
-    if (!id) return std::unexpected(id.error());
-    return call.app.channels.take(*id, call.webview_label);
-  });
   return {};
 }
 

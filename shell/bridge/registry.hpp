@@ -80,10 +80,8 @@ class CommandRegistry {
   std::vector<std::unique_ptr<CommandGroup>> groups_;
 };
 
-// The built-in groups, in the order the shell registers them. The internal
-// channel group comes last.
-inline constexpr std::string_view builtin_group_order[] = {
-    "path", "event", "window", "webview", "app", "resources", "image", "menu"};
+// The internal channel group's name; the built-in list (groups.cpp) names
+// every group.
 inline constexpr std::string_view channel_group_name = "__SHELL_CHANNEL__";
 
 }  // namespace shell::bridge

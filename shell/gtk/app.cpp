@@ -9,6 +9,7 @@
 #include "shell/bridge/origin.hpp"
 #include "shell/bundle/bundle_type.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/groups/path_commands.hpp"
 #include "shell/gtk/app_internal.hpp"
 #include "shell/gtk/events.hpp"
 #include "shell/gtk/image_commands.hpp"
@@ -173,6 +174,22 @@ Result<Url> frontend_of(Configuration const& configuration) {
   return Url::parse(std::string(bridge::local_origin_text) + "/");
 }
 
+// What the toolkit adds to each built-in group (its list is in shell/bridge/groups.cpp).
+class AppGroups final : public bridge::ToolkitGroups {
+ public:
+  explicit AppGroups(App& app) : app_(app) {}
+  void fill_path(bridge::CommandGroup& group) override { groups::add_path_commands(group); }
+  void fill_event(bridge::CommandGroup& group) override { add_event_commands(group, app_); }
+  void fill_window(bridge::CommandGroup& group) override { add_window_commands(group, app_); }
+  void fill_webview(bridge::CommandGroup& group) override { add_webview_commands(group, app_); }
+  void fill_resources(bridge::CommandGroup& group) override { add_resources_commands(group); }
+  void fill_image(bridge::CommandGroup& group) override { add_image_commands(group, app_); }
+  void fill_menu(bridge::CommandGroup& group) override { add_menu_commands(group, app_); }
+
+ private:
+  App& app_;
+};
+
 }  // namespace
 
 Result<void> run(Builder builder, ApplicationContext context) {
@@ -180,11 +197,6 @@ Result<void> run(Builder builder, ApplicationContext context) {
     fatal(std::string(event_loop_off_main_thread), SourcePos{"shell/gtk/app.cpp", __LINE__, 5});
   }
   if (gtk_init_check(nullptr, nullptr) == FALSE) return fail("Runtime", missing_display_details());
-
-  bridge::CommandRegistry registry;
-  if (auto registered = bridge::register_builtin_groups(registry); !registered) {
-    return std::unexpected(registered.error());
-  }
 
   auto frontend = frontend_of(context.configuration);
   if (!frontend) return std::unexpected(frontend.error());
@@ -203,16 +215,16 @@ Result<void> run(Builder builder, ApplicationContext context) {
                                                  std::string_view window, std::string_view webview) {
     return gate_ptr->check(key, origin, window, webview);
   };
-  bridge::Bridge bridge(std::move(*frontend), std::move(builder.impl_->key), std::move(check), std::move(registry),
-                        std::move(state));
+  bridge::Bridge bridge(std::move(*frontend), std::move(builder.impl_->key), std::move(check),
+                        bridge::CommandRegistry{}, std::move(state));
   auto app = std::make_unique<App>(std::move(context), std::move(gate), std::move(bridge),
                                    std::move(builder.impl_->hook));
-  register_window_commands(*app);
-  register_menu_commands(*app);
-
-  // Groups whose handlers act on windows, web views and pages.
-  register_event_commands(*app);
-  register_image_commands(*app);
+  // The groups' handlers act on the application's windows, web views and
+  // pages, so they are added once it exists.
+  AppGroups toolkit{*app};
+  if (auto registered = bridge::register_builtin_groups(app->bridge().registry(), &toolkit); !registered) {
+    return std::unexpected(registered.error());
+  }
 
   g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_loop_ready, app.get(), nullptr);
   gtk_main();

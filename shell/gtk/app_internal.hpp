@@ -98,7 +98,8 @@ void register_local_scheme(WebKitWebContext* context, App& app);
 void attach_window_state(WebWindow& window, WindowSettings const& settings);
 
 // The window, webview and menu groups' handlers, added once the application exists.
-void register_window_commands(App& app);
-void register_menu_commands(App& app);
+void add_window_commands(bridge::CommandGroup& group, App& app);
+void add_webview_commands(bridge::CommandGroup& group, App& app);
+void add_menu_commands(bridge::CommandGroup& group, App& app);
 
 }  // namespace shell

@@ -37,17 +37,15 @@ void emit_event(App& app, bridge::EventTarget const& target, std::string_view ev
   }
 }
 
-void register_event_commands(App& app) {
-  bridge::CommandGroup* group = app.bridge().registry().find("event");
-  if (group == nullptr) return;
+void add_event_commands(bridge::CommandGroup& group, App& app) {
   App* owner = &app;
-  group->add("listen", [](bridge::CallContext& call) -> Result<json> {
+  group.add("listen", [](bridge::CallContext& call) -> Result<json> {
     auto args = groups::decode_listen(call.args, call.webview_label);
     if (!args) return std::unexpected(args.error());
     return call.app.events.add(bridge::EventListenerTable::Listener{std::move(args->event), std::move(args->target),
                                                                     std::string(call.webview_label), args->handler});
   });
-  group->add("unlisten", [](bridge::CallContext& call) -> Result<json> {
+  group.add("unlisten", [](bridge::CallContext& call) -> Result<json> {
     auto args = groups::decode_unlisten(call.args);
     if (!args) return std::unexpected(args.error());
     auto removed = call.app.events.remove(args->event, args->event_id, call.webview_label);
@@ -56,7 +54,7 @@ void register_event_commands(App& app) {
   });
   // "emit" and "emit_to" differ only in how their arguments name the target.
   for (auto [name, decode] : {std::pair{"emit", &groups::decode_emit}, std::pair{"emit_to", &groups::decode_emit_to}}) {
-    group->add(name, [owner, decode](bridge::CallContext& call) -> Result<json> {
+    group.add(name, [owner, decode](bridge::CallContext& call) -> Result<json> {
       auto args = decode(call.args);
       if (!args) return std::unexpected(args.error());
       emit_event(*owner, args->target, args->event, args->payload);

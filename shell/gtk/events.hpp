@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/bridge/events.hpp"
+#include "shell/bridge/registry.hpp"
 
 namespace shell {
 
@@ -26,8 +27,8 @@ struct WebWindow;
 // Delivers to every listener the emission reaches (see shell/bridge/events.hpp).
 void emit_event(App& app, bridge::EventTarget const& target, std::string_view event, nlohmann::json const& payload);
 
-// Registers the event group's commands.
-void register_event_commands(App& app);
+// The event group's commands.
+void add_event_commands(bridge::CommandGroup& group, App& app);
 
 // Follows the web view's documents: when a new one is committed the old
 // page's listeners and resources go. Called once per web view, at creation.

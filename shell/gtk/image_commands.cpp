@@ -9,7 +9,6 @@
 
 #include "shell/groups/args.hpp"
 #include "shell/groups/image.hpp"
-#include "shell/groups/path_commands.hpp"
 #include "shell/gtk/app_internal.hpp"
 
 namespace shell {
@@ -148,6 +147,8 @@ void add_image_commands(bridge::CommandGroup& image, std::shared_ptr<ImageGroup>
   });
 }
 
+}  // namespace
+
 void add_resources_commands(bridge::CommandGroup& group) {
   group.add("close", [](bridge::CallContext& call) -> Result<json> {
     auto rid = groups::id_field(call.args, "close", "rid");
@@ -158,15 +159,8 @@ void add_resources_commands(bridge::CommandGroup& group) {
   });
 }
 
-}  // namespace
-
-void register_image_commands(App& app) {
-  auto& registry = app.bridge().registry();
-  auto group = std::make_shared<ImageGroup>(ImageGroup{&app.bridge().state()});
-  if (bridge::CommandGroup* image = registry.find("image")) add_image_commands(*image, group);
-  if (bridge::CommandGroup* resources = registry.find("resources")) add_resources_commands(*resources);
-  // The path group needs nothing of the application but its identifier.
-  if (bridge::CommandGroup* path = registry.find("path")) groups::add_path_commands(*path);
+void add_image_commands(bridge::CommandGroup& group, App& app) {
+  add_image_commands(group, std::make_shared<ImageGroup>(ImageGroup{&app.bridge().state()}));
 }
 
 }  // namespace shell

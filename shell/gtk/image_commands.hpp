@@ -8,10 +8,13 @@
 //   image|size       {rid}                  -> {width, height}
 //   resources|close  {rid}                  -> null; any resource kind
 
+#include "shell/bridge/registry.hpp"
+
 namespace shell {
 
 class App;
 
-void register_image_commands(App& app);
+void add_image_commands(bridge::CommandGroup& group, App& app);
+void add_resources_commands(bridge::CommandGroup& group);
 
 }  // namespace shell

@@ -356,14 +356,12 @@ WindowMenus::~WindowMenus() {
   drop_popup(*this);
 }
 
-void register_menu_commands(App& app) {
-  bridge::CommandGroup* group = app.bridge().registry().find("menu");
-  if (group == nullptr) return;
+void add_menu_commands(bridge::CommandGroup& group, App& app) {
   auto const& context = app.context();
   groups::DefaultMenuInfo info{context.package_description.name, context.package_description.version.to_string(),
                                context.configuration.bundle_settings.publisher,
                                context.configuration.bundle_settings.copyright};
-  groups::add_menu_commands(*group, std::make_shared<GtkMenus>(app), std::move(info));
+  groups::add_menu_commands(group, std::make_shared<GtkMenus>(app), std::move(info));
 }
 
 }  // namespace shell

@@ -115,6 +115,8 @@ void add_window_query(bridge::CommandGroup& group, App& app, std::string name, W
   });
 }
 
+}  // namespace
+
 void add_window_commands(bridge::CommandGroup& group, App& app) {
   group.add("get_all_windows", [&app](CallContext&) -> Result<json> {
     json labels = json::array();
@@ -243,8 +245,6 @@ void add_webview_commands(bridge::CommandGroup& group, App& app) {
   });
 }
 
-}  // namespace
-
 void attach_window_state(WebWindow& window, WindowSettings const& settings) {
   WindowState& state = window.state;
   state.maximizable = settings.maximizable;
@@ -283,12 +283,6 @@ void minimize(WebWindow& window) {
   if (window.window == nullptr) return;
   window.state.minimized = true;
   gtk_window_iconify(GTK_WINDOW(window.window));
-}
-
-void register_window_commands(App& app) {
-  auto& registry = app.bridge().registry();
-  if (auto* window = registry.find("window")) add_window_commands(*window, app);
-  if (auto* webview = registry.find("webview")) add_webview_commands(*webview, app);
 }
 
 }  // namespace shell

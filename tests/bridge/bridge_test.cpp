@@ -275,5 +275,29 @@ TEST(CommandRegistry, BuiltinGroupsInOrderChannelLast) {
   EXPECT_EQ(twice.error().describe(), R"(PluginInitialization("app", "registered twice"))");
 }
 
+// Each toolkit member fills the group of its own name, once, in the list's order.
+TEST(CommandRegistry, ToolkitFillsEachGroupOfItsName) {
+  struct Recorder final : ToolkitGroups {
+    std::vector<std::pair<std::string, std::string>> filled;  // {member, group}
+    void note(char const* member, CommandGroup& group) { filled.emplace_back(member, group.name()); }
+    void fill_path(CommandGroup& g) override { note("path", g); }
+    void fill_event(CommandGroup& g) override { note("event", g); }
+    void fill_window(CommandGroup& g) override { note("window", g); }
+    void fill_webview(CommandGroup& g) override { note("webview", g); }
+    void fill_resources(CommandGroup& g) override { note("resources", g); }
+    void fill_image(CommandGroup& g) override { note("image", g); }
+    void fill_menu(CommandGroup& g) override { note("menu", g); }
+  } toolkit;
+  CommandRegistry registry;
+  ASSERT_TRUE(register_builtin_groups(registry, &toolkit));
+  std::vector<std::pair<std::string, std::string>> expected;
+  for (char const* name : {"path", "event", "window", "webview", "resources", "image", "menu"}) {
+    expected.emplace_back(name, name);
+  }
+  EXPECT_EQ(toolkit.filled, expected);
+  EXPECT_GT(registry.find("app")->size(), 0u);  // the bridge's own groups are filled either way
+  EXPECT_GT(registry.find(channel_group_name)->size(), 0u);
+}
+
 }  // namespace
 }  // namespace shell::bridge
