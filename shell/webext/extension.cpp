@@ -96,6 +96,13 @@ bool belongs_to_active_document(FrameBinding const& binding, JSCContext* current
   return same;
 }
 
+// Why a call through `binding` cannot speak for any document, or null.
+char const* why_gone(FrameBinding const& binding, JSCContext* current) {
+  if (binding.frame == nullptr || binding.page == nullptr) return "the calling frame is gone";
+  if (!belongs_to_active_document(binding, current)) return "the calling document is gone";
+  return nullptr;
+}
+
 void free_binding(gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   if (binding->page != nullptr) g_object_remove_weak_pointer(G_OBJECT(binding->page), reinterpret_cast<gpointer*>(&binding->page));
@@ -314,13 +321,11 @@ std::optional<double> utf16_units(JSCContext* context, JSCValue* value) {
   return units;
 }
 
-// Whether `utf8` is all of the string `value`. The conversion ends at a NUL
+// Whether `utf8` is all of a string of `units` UTF-16 units. The conversion ends at a NUL
 // and leaves out unpaired surrogates, either of which would make another
 // command key of the one the page sent.
-bool converted_whole(JSCContext* context, JSCValue* value, char const* utf8) {
-  if (utf8 == nullptr || !g_utf8_validate(utf8, -1, nullptr)) return false;
-  auto units = utf16_units(context, value);
-  return units && *units == utf16_length(utf8);
+bool converted_whole(double units, char const* utf8) {
+  return utf8 != nullptr && g_utf8_validate(utf8, -1, nullptr) && units == utf16_length(utf8);
 }
 
 // No command key comes near this; a longer text is refused before it is
@@ -336,8 +341,7 @@ std::string const& too_long_text() {
 JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   JSCContext* context = jsc_context_get_current();
-  if (binding->frame == nullptr || binding->page == nullptr) return rejected(context, "the calling frame is gone");
-  if (!belongs_to_active_document(*binding, context)) return rejected(context, "the calling document is gone");
+  if (char const* gone = why_gone(*binding, context)) return rejected(context, gone);
 
   if (args->len < 1 || !jsc_value_is_string(JSC_VALUE(args->pdata[0]))) {
     return rejected(context, "invalid command: expected a string");
@@ -345,11 +349,11 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   auto* command_value = JSC_VALUE(args->pdata[0]);
   // Every UTF-16 unit is at least one byte of UTF-8: a string with more
   // units than the cap allows bytes is too long before it is converted.
-  if (auto units = utf16_units(context, command_value); !units || *units > max_command_bytes) {
-    return rejected(context, units ? too_long_text().c_str() : "invalid command: not a well-formed string");
-  }
+  auto units = utf16_units(context, command_value);
+  if (!units) return rejected(context, "invalid command: not a well-formed string");
+  if (*units > max_command_bytes) return rejected(context, too_long_text().c_str());
   char* command = jsc_value_to_string(command_value);
-  if (!converted_whole(context, command_value, command)) {
+  if (!converted_whole(*units, command)) {
     g_free(command);
     return rejected(context, "invalid command: not a well-formed string");
   }
@@ -372,13 +376,9 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   // The arguments' toJSON is the page's own script: it may have removed the
   // frame or moved it on. Everything about the calling document is read
   // after it.
-  if (binding->frame == nullptr || binding->page == nullptr) {
+  if (char const* gone = why_gone(*binding, context)) {
     g_free(command);
-    return rejected(context, "the calling frame is gone");
-  }
-  if (!belongs_to_active_document(*binding, context)) {
-    g_free(command);
-    return rejected(context, "the calling document is gone");
+    return rejected(context, gone);
   }
   // The window's top document counts too: a page of the application
   // framed by another site does not speak for the application.
