@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <source_location>
 #include <string>
 #include <utility>
 
@@ -19,17 +18,12 @@
 namespace orv {
 namespace {
 
-// Stops that have no fixed position of their own name the place in this file.
-shell::SourcePos here(std::source_location at = std::source_location::current()) {
-  return {"src/lib.cpp", static_cast<unsigned>(at.line()), static_cast<unsigned>(at.column())};
-}
-
 // Writes the whole line unbuffered. A process without a standard error
 // stream drops it; any other failure (a closed pipe) is a fatal stop.
 void write_line_to_stderr(std::string_view line) {
   auto written = shell::write_stderr(line);
   if (!written && written.error() != EBADF) {
-    shell::fatal("failed printing to stderr: " + describe_os_error(written.error()), here());
+    shell::fatal("failed printing to stderr: " + describe_os_error(written.error()), shell::SourcePos::here());
   }
 }
 
@@ -74,7 +68,7 @@ void run() {
   }
 
   auto outcome = std::move(*started).join();
-  if (!outcome) shell::fatal(outcome.error().description, here());
+  if (!outcome) shell::fatal(outcome.error().description, shell::SourcePos::here());
   if (!outcome->has_value()) {
     // The context thread has written its own report. Nothing is released:
     // the process ends here.

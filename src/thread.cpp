@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <exception>
-#include <source_location>
 
 namespace orv::thread_detail {
 namespace {
@@ -43,9 +42,8 @@ std::expected<void, int> join(pthread_t thread) {
 }
 
 void report_unexpected(char const* what) noexcept {
-  auto here = std::source_location::current();
   try {
-    shell::fatal(what, {"src/thread.cpp", static_cast<unsigned>(here.line()), here.column()});
+    shell::fatal(what, shell::SourcePos::here());
   } catch (...) {
     // The report is written; the thread's result is the missing value.
   }

@@ -13,7 +13,7 @@ std::uint64_t ChannelStore::open(std::string webview_label, nlohmann::json paylo
 Result<nlohmann::json> ChannelStore::take(std::uint64_t id, std::string_view webview_label) {
   auto it = channels_.find(id);
   if (it == channels_.end() || it->second.webview_label != webview_label) {
-    return fail("Channel", "channel " + std::to_string(id) + " not found");
+    return fail(ErrorKind::channel, "channel " + std::to_string(id) + " not found");
   }
   nlohmann::json payload = std::move(it->second.payload);
   channels_.erase(it);

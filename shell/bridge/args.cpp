@@ -13,7 +13,7 @@ std::unexpected<Error> invalid_arg(std::string_view command, std::string_view fi
   message += command;
   message += "`: expected ";
   message += expected;
-  return fail("InvalidArgs", std::move(message));
+  return fail(ErrorKind::invalid_args, std::move(message));
 }
 
 namespace {

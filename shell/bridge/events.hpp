@@ -53,7 +53,7 @@ Result<void> remove_own_listener(std::map<std::uint64_t, Listener>& listeners, s
                                  std::uint64_t id, std::string_view webview_label) {
   auto it = listeners.find(id);
   if (it == listeners.end() || it->second.event != event || it->second.webview_label != webview_label) {
-    return fail("Listener", "listener " + std::to_string(id) + " not found");
+    return fail(ErrorKind::listener, "listener " + std::to_string(id) + " not found");
   }
   listeners.erase(it);
   return {};

@@ -17,7 +17,7 @@ Reply Reply::error(std::string_view text) {
 Result<InvokeMessage> decode_invoke(GVariant* parameters) {
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(invoke_signature))) {
     std::string got = parameters == nullptr ? "nothing" : g_variant_get_type_string(parameters);
-    return fail("Message", std::string("invalid message: expected ") + invoke_signature + ", got " + got);
+    return fail(ErrorKind::message, std::string("invalid message: expected ") + invoke_signature + ", got " + got);
   }
   InvokeMessage out;
   std::string* fields[] = {&out.run_key, &out.command, &out.args_json, &out.frame_address, &out.top_address};
@@ -38,7 +38,7 @@ GVariant* encode_invoke(InvokeMessage const& m) {
 
 Result<Reply> decode_reply(GVariant* parameters) {
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(reply_signature))) {
-    return fail("Message", std::string("invalid reply: expected ") + reply_signature);
+    return fail(ErrorKind::message, std::string("invalid reply: expected ") + reply_signature);
   }
   gboolean fulfilled = FALSE;
   char const* text = nullptr;
@@ -88,16 +88,16 @@ std::size_t json_nesting_depth(std::string_view text, std::size_t limit) {
 
 Result<nlohmann::json> parse_args(std::string_view text) {
   if (text.size() > max_args_bytes) {
-    return fail("InvalidArgs", "invalid args: larger than " + std::to_string(max_args_bytes) + " bytes");
+    return fail(ErrorKind::invalid_args, "invalid args: larger than " + std::to_string(max_args_bytes) + " bytes");
   }
   if (text.empty()) return nlohmann::json::object();
   if (json_nesting_depth(text, max_args_depth) > max_args_depth) {
-    return fail("InvalidArgs", "invalid args: nested deeper than " + std::to_string(max_args_depth) + " levels");
+    return fail(ErrorKind::invalid_args, "invalid args: nested deeper than " + std::to_string(max_args_depth) + " levels");
   }
   nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return fail("InvalidArgs", "invalid args: not JSON");
+  if (value.is_discarded()) return fail(ErrorKind::invalid_args, "invalid args: not JSON");
   if (value.is_null()) return nlohmann::json::object();
-  if (!value.is_object()) return fail("InvalidArgs", "invalid args: expected a JSON object");
+  if (!value.is_object()) return fail(ErrorKind::invalid_args, "invalid args: expected a JSON object");
   return value;
 }
 

@@ -15,7 +15,7 @@ bool is_local_address(Url const& address) {
 Result<PageOrigin> decide_page_origin(std::string_view frame_address, Url const& frontend) {
   auto parsed = Url::parse(frame_address);
   if (!parsed) {
-    return fail("Origin", "the calling frame's address does not parse: " + parsed.error().message);
+    return fail(ErrorKind::origin, "the calling frame's address does not parse: " + parsed.error().message);
   }
   if (parsed->same_origin(frontend) || is_local_address(*parsed)) return PageOrigin::local();
   return PageOrigin::remote(std::move(*parsed));

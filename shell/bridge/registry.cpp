@@ -42,7 +42,7 @@ AsyncCommandHandler const* CommandGroup::find_async(std::string_view command) co
 
 Result<CommandGroup*> CommandRegistry::add_group(std::string name) {
   if (find(name) != nullptr) {
-    return std::unexpected(Error::with_fields("PluginInitialization", {std::move(name), "registered twice"}));
+    return std::unexpected(Error::with_fields(ErrorKind::plugin_initialization, {std::move(name), "registered twice"}));
   }
   groups_.push_back(std::make_unique<CommandGroup>(std::move(name)));
   return groups_.back().get();

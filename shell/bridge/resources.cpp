@@ -9,7 +9,7 @@ namespace {
 // Shared by every table, so ids stay unique even across tables.
 std::atomic<std::uint64_t> next_resource_id{1};
 
-Error not_found(std::uint64_t id) { return Error{"Resource", "resource " + std::to_string(id) + " not found"}; }
+Error not_found(std::uint64_t id) { return Error{ErrorKind::resource, "resource " + std::to_string(id) + " not found"}; }
 
 }  // namespace
 

@@ -38,7 +38,7 @@ class ResourceTable {
     auto found = find(webview_label, id);
     if (!found) return std::unexpected(found.error());
     auto typed = std::dynamic_pointer_cast<T>(*found);
-    if (!typed) return fail("Resource", "resource " + std::to_string(id) + " is not a " + std::string(T::resource_kind));
+    if (!typed) return fail(ErrorKind::resource, "resource " + std::to_string(id) + " is not a " + std::string(T::resource_kind));
     return typed;
   }
 

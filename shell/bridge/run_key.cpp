@@ -28,7 +28,7 @@ Result<RunKey> RunKey::draw() {
       if (errno == EINTR) continue;
       int code = errno;
       secure_wipe(raw.data(), raw.size());
-      return fail("Io", std::string("getrandom failed: ") + std::strerror(code));
+      return fail(ErrorKind::io, std::string("getrandom failed: ") + std::strerror(code));
     }
     filled += static_cast<std::size_t>(got);
   }

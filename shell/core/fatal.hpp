@@ -9,6 +9,7 @@
 #include <concepts>
 #include <exception>
 #include <expected>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,12 @@ struct SourcePos {
   std::string_view file;
   unsigned line;
   unsigned column;
+
+  // Where the call is written: the file as a path from the project's root
+  // (the build maps the root away), its line and column.
+  static constexpr SourcePos here(std::source_location at = std::source_location::current()) {
+    return {at.file_name(), static_cast<unsigned>(at.line()), static_cast<unsigned>(at.column())};
+  }
 };
 
 // Thrown by `fatal` after the report has been written; carries nothing the

@@ -53,7 +53,7 @@ HashKeys draw_keys() {
     if (n < 0) {
       if (errno == EINTR) continue;
       fatal(std::string("failed to generate random hash keys: ") + std::strerror(errno),
-            SourcePos{"shell/core/keyed_hash.cpp", 0, 0});
+            SourcePos::here());
     }
     got += static_cast<std::size_t>(n);
   }

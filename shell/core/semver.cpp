@@ -12,7 +12,7 @@ bool is_ident_char(char c) {
 }
 bool all_digits(std::string_view s) { return std::all_of(s.begin(), s.end(), is_digit); }
 
-std::unexpected<Error> semver_error(std::string message) { return fail("SemVer", std::move(message)); }
+std::unexpected<Error> semver_error(std::string message) { return fail(ErrorKind::semver, std::move(message)); }
 
 Result<std::uint64_t> parse_number(std::string_view part, std::string_view what) {
   if (part.empty()) return semver_error("empty " + std::string(what) + " version number");

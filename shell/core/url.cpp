@@ -31,7 +31,7 @@ int hex_value(int c) {
 }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::unexpected<Error> failure(std::string message) { return fail("Url", std::move(message)); }
+std::unexpected<Error> failure(std::string message) { return fail(ErrorKind::url, std::move(message)); }
 
 // The percent-encode sets, for ASCII bytes; everything above ASCII is in
 // every set.

@@ -16,7 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-std::unexpected<Error> json_error(std::string message) { return fail("Json", std::move(message)); }
+std::unexpected<Error> json_error(std::string message) { return fail(ErrorKind::json, std::move(message)); }
 
 std::string ticked(std::string_view key) { return "`" + std::string(key) + "`"; }
 
@@ -410,7 +410,7 @@ class KeyWatch {
       case json::parse_event_t::object_start:
       case json::parse_event_t::array_start:
         if (depth >= window_settings_max_depth) {
-          throw Refusal{Error{"Json", "nesting deeper than " + std::to_string(window_settings_max_depth) + " levels"}};
+          throw Refusal{Error{ErrorKind::json, "nesting deeper than " + std::to_string(window_settings_max_depth) + " levels"}};
         }
         objects_.emplace_back(event == json::parse_event_t::object_start);
         break;
@@ -434,14 +434,14 @@ class KeyWatch {
   void on_key(std::string const& key) {
     if (objects_.size() == 1) {
       auto field = field_of(key);
-      if (!field) throw Refusal{Error{"Json", unknown_field_message(key)}};
-      if (seen_.test(*field)) throw Refusal{Error{"Json", "duplicate field " + ticked(fields[*field].key)}};
+      if (!field) throw Refusal{Error{ErrorKind::json, unknown_field_message(key)}};
+      if (seen_.test(*field)) throw Refusal{Error{ErrorKind::json, "duplicate field " + ticked(fields[*field].key)}};
       seen_.set(*field);
       return;
     }
     auto& keys = objects_.back().keys;
     if (std::find(keys.begin(), keys.end(), key) != keys.end()) {
-      throw Refusal{Error{"Json", "duplicate field " + ticked(key)}};
+      throw Refusal{Error{ErrorKind::json, "duplicate field " + ticked(key)}};
     }
     keys.push_back(key);
   }

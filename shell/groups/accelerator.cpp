@@ -16,7 +16,7 @@ std::string lower(std::string_view text) {
 }
 
 std::unexpected<Error> bad(std::string_view text, std::string_view why) {
-  return fail("Accelerator", "invalid accelerator \"" + std::string(text) + "\": " + std::string(why));
+  return fail(ErrorKind::accelerator, "invalid accelerator \"" + std::string(text) + "\": " + std::string(why));
 }
 
 enum Modifier : unsigned { control = 1, alt = 2, shift = 4, super = 8 };

@@ -22,7 +22,7 @@ static_assert(bridge::max_args_bytes >= (max_encoded_image_bytes + 2) / 3 * 4 + 
 
 using nlohmann::json;
 
-Error too_large() { return Error{"Image", "image too large"}; }
+Error too_large() { return Error{ErrorKind::image, "image too large"}; }
 
 // The loader's type for the data's signature, or null.
 char const* format_of(std::span<const std::uint8_t> d) {
@@ -119,7 +119,7 @@ Result<std::vector<std::uint8_t>> bytes_field(json const& args, std::string_view
   json const& value = args.at(field);
   std::vector<std::uint8_t> out;
   if (value.is_array()) {
-    if (value.size() > limit) return fail("Image", "image data too large");
+    if (value.size() > limit) return fail(ErrorKind::image, "image data too large");
     out.reserve(value.size());
     for (json const& item : value) {
       if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) return invalid_arg(command, field, expected);
@@ -137,12 +137,12 @@ Result<std::vector<std::uint8_t>> bytes_field(json const& args, std::string_view
               (c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '='));
     if (!ok) return invalid_arg(command, field, expected);
   }
-  if (text.size() / 4 * 3 > limit + 2) return fail("Image", "image data too large");
+  if (text.size() / 4 * 3 > limit + 2) return fail(ErrorKind::image, "image data too large");
   gsize length = 0;
   guchar* decoded = g_base64_decode(text.c_str(), &length);
   out.assign(decoded, decoded + length);
   g_free(decoded);
-  if (out.size() > limit) return fail("Image", "image data too large");
+  if (out.size() > limit) return fail(ErrorKind::image, "image data too large");
   return out;
 }
 
@@ -156,7 +156,7 @@ Result<std::shared_ptr<Image>> decode_new_image(json const& args) {
   auto rgba = bytes_field(args, "new", "rgba", expected);
   if (!rgba) return std::unexpected(rgba.error());
   if (rgba->size() != expected) {
-    return fail("Image", "rgba holds " + std::to_string(rgba->size()) + " bytes, but a " + std::to_string(*width) +
+    return fail(ErrorKind::image, "rgba holds " + std::to_string(rgba->size()) + " bytes, but a " + std::to_string(*width) +
                              "x" + std::to_string(*height) + " image needs " + std::to_string(expected));
   }
   return std::make_shared<Image>(std::move(*rgba), static_cast<std::uint32_t>(*width),
@@ -164,13 +164,13 @@ Result<std::shared_ptr<Image>> decode_new_image(json const& args) {
 }
 
 Result<std::shared_ptr<Image>> decode_image(std::span<const std::uint8_t> encoded) {
-  if (encoded.size() > max_encoded_image_bytes) return fail("Image", "image data too large");
+  if (encoded.size() > max_encoded_image_bytes) return fail(ErrorKind::image, "image data too large");
   char const* format = format_of(encoded);
-  if (format == nullptr) return fail("Image", "unsupported image format");
-  if (!offsets_fit(format, encoded)) return fail("Image", "cannot decode " + std::string(format) + ": truncated data");
+  if (format == nullptr) return fail(ErrorKind::image, "unsupported image format");
+  if (!offsets_fit(format, encoded)) return fail(ErrorKind::image, "cannot decode " + std::string(format) + ": truncated data");
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, &error);
-  if (loader == nullptr) return fail("Image", "cannot decode " + std::string(format) + ": " + from_gerror(error).message);
+  if (loader == nullptr) return fail(ErrorKind::image, "cannot decode " + std::string(format) + ": " + from_gerror(ErrorKind::image, error).message);
   SizeCheck check;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &check);
   // In slices, so that a size found too large stops the work early.
@@ -185,9 +185,9 @@ Result<std::shared_ptr<Image>> decode_image(std::span<const std::uint8_t> encode
   if (!check.too_large) {
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     if (!written || !closed || pixbuf == nullptr) {
-      std::string why = error != nullptr ? from_gerror(error).message : "no image in the data";
+      std::string why = error != nullptr ? from_gerror(ErrorKind::image, error).message : "no image in the data";
       error = nullptr;
-      result = fail("Image", "cannot decode " + std::string(format) + ": " + why);
+      result = fail(ErrorKind::image, "cannot decode " + std::string(format) + ": " + why);
     } else {
       result = to_rgba(pixbuf);
     }
@@ -199,7 +199,7 @@ Result<std::shared_ptr<Image>> decode_image(std::span<const std::uint8_t> encode
 
 Result<std::vector<std::uint8_t>> read_image_file(std::string const& path) {
   auto failed = [&path](std::string_view what, int code) {
-    return fail("Io", std::string(what) + " " + path + ": " + std::strerror(code));
+    return fail(ErrorKind::io, std::string(what) + " " + path + ": " + std::strerror(code));
   };
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return failed("cannot open", errno);
@@ -211,11 +211,11 @@ Result<std::vector<std::uint8_t>> read_image_file(std::string const& path) {
   }
   if (!S_ISREG(info.st_mode)) {
     ::close(fd);
-    return fail("Io", "not a regular file: " + path);
+    return fail(ErrorKind::io, "not a regular file: " + path);
   }
   if (static_cast<std::uint64_t>(info.st_size) > max_encoded_image_bytes) {
     ::close(fd);
-    return fail("Image", "image data too large");
+    return fail(ErrorKind::image, "image data too large");
   }
   std::vector<std::uint8_t> out(static_cast<std::size_t>(info.st_size));
   std::size_t got = 0;

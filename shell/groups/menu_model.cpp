@@ -31,7 +31,7 @@ constexpr std::array<std::pair<PredefinedItem, std::string_view>, 14> predefined
     {PredefinedItem::close_window, "CloseWindow"}, {PredefinedItem::quit, "Quit"}, {PredefinedItem::about, "About"},
 }};
 
-std::unexpected<Error> menu_error(std::string message) { return fail("Menu", std::move(message)); }
+std::unexpected<Error> menu_error(std::string message) { return fail(ErrorKind::menu, std::move(message)); }
 
 json const* member(json const& object, std::string_view field) {
   if (!object.is_object()) return nullptr;

@@ -194,7 +194,7 @@ Result<std::string> resolve_base_directory(BaseDirectory directory, DirectorySou
       break;
   }
   // Only absolute folders: a relative one would depend on where the shell was started.
-  if (!path_is_absolute(out)) return fail("Path", "unknown path");
+  if (!path_is_absolute(out)) return fail(ErrorKind::path, "unknown path");
   return normalize_path(out);
 }
 

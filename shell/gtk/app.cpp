@@ -35,7 +35,7 @@ Builder& Builder::operator=(Builder&&) noexcept = default;
 Builder::~Builder() = default;
 
 Builder Builder::with_defaults() {
-  auto key = unwrap(bridge::RunKey::draw(), SourcePos{"shell/gtk/app.cpp", __LINE__, 14});
+  auto key = unwrap(bridge::RunKey::draw(), SourcePos::here());
   SetupHook hook = [](App&) -> std::expected<void, std::string> { return {}; };
   return Builder(std::make_unique<Impl>(Impl{std::move(key), std::move(hook)}));
 }
@@ -107,7 +107,7 @@ void App::raise_pending_stop() {
   if (pending_message_) {
     std::string message = std::move(*pending_message_);
     pending_message_.reset();
-    fatal(message, SourcePos{"shell/gtk/app.cpp", __LINE__, 5});
+    fatal(message, SourcePos::here());
   }
 }
 
@@ -126,8 +126,8 @@ Result<std::string> web_extension_directory() {
   GError* error = nullptr;
   char* exe = g_file_read_link("/proc/self/exe", &error);
   if (exe == nullptr) {
-    Error e = from_gerror(error);
-    return fail("Runtime", "cannot locate the running executable: " + e.message);
+    Error e = from_gerror(ErrorKind::runtime, error);
+    return fail(ErrorKind::runtime, "cannot locate the running executable: " + e.message);
   }
   char* bin = g_path_get_dirname(exe);
   char* dir = g_build_filename(bin, ORV_WEBEXT_RELDIR, nullptr);
@@ -139,7 +139,7 @@ Result<std::string> web_extension_directory() {
   g_free(dir);
   g_free(bin);
   g_free(exe);
-  if (!present) return fail("Runtime", "the web process extension is missing: " + module_text);
+  if (!present) return fail(ErrorKind::runtime, "the web process extension is missing: " + module_text);
   return result;
 }
 
@@ -194,9 +194,9 @@ class AppGroups final : public bridge::ToolkitGroups {
 
 Result<void> run(Builder builder, ApplicationContext context) {
   if (std::this_thread::get_id() != initial_thread) {
-    fatal(std::string(event_loop_off_main_thread), SourcePos{"shell/gtk/app.cpp", __LINE__, 5});
+    fatal(std::string(event_loop_off_main_thread), SourcePos::here());
   }
-  if (gtk_init_check(nullptr, nullptr) == FALSE) return fail("Runtime", missing_display_details());
+  if (gtk_init_check(nullptr, nullptr) == FALSE) return fail(ErrorKind::runtime, missing_display_details());
 
   auto frontend = frontend_of(context.configuration);
   if (!frontend) return std::unexpected(frontend.error());

@@ -63,7 +63,7 @@ using Input = std::variant<std::vector<std::uint8_t>, std::string>;  // bytes, o
 
 void start_decode(std::shared_ptr<ImageGroup> const& group, bridge::CallContext& call, Input input,
                   bridge::Completion done) {
-  auto result = std::make_shared<Result<std::shared_ptr<Image>>>(fail("Image", "not decoded"));
+  auto result = std::make_shared<Result<std::shared_ptr<Image>>>(fail(ErrorKind::image, "not decoded"));
   auto work = [result, input = std::move(input)]() {
     try {
       if (auto const* path = std::get_if<std::string>(&input)) {
@@ -73,7 +73,7 @@ void start_decode(std::shared_ptr<ImageGroup> const& group, bridge::CallContext&
         *result = groups::decode_image(std::get<std::vector<std::uint8_t>>(input));
       }
     } catch (...) {
-      *result = fail("Image", "internal error");
+      *result = fail(ErrorKind::image, "internal error");
     }
   };
   auto finish = [weak = std::weak_ptr<ImageGroup>(group), result, webview = std::string(call.webview_label),
@@ -82,7 +82,7 @@ void start_decode(std::shared_ptr<ImageGroup> const& group, bridge::CallContext&
     if (!alive) return;
     bridge::AppState& state = *alive->state;
     // The page that asked went meanwhile: its image must not outlive it.
-    if (state.document(webview) != document) return done(fail("Image", "the page that asked is gone"));
+    if (state.document(webview) != document) return done(fail(ErrorKind::image, "the page that asked is gone"));
     if (!*result) return done(std::unexpected(result->error()));
     done(json(state.resources.add(webview, std::move(**result))));
   };

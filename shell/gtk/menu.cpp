@@ -234,10 +234,10 @@ class GtkMenus final : public groups::MenuPlatform {
   Result<void> popup(std::shared_ptr<MenuNode> menu, std::string const& window_label,
                      std::optional<groups::Point> at) override {
     WebWindow* w = live_window(app_, window_label);
-    if (w == nullptr) return fail("Window", "window " + window_label + " not found");
+    if (w == nullptr) return fail(ErrorKind::window, "window " + window_label + " not found");
     GdkWindow* gdk = gtk_widget_get_window(w->window);
     if (gdk == nullptr || !gtk_widget_get_visible(w->window)) {
-      return fail("Menu", "window " + window_label + " is not shown");
+      return fail(ErrorKind::menu, "window " + window_label + " is not shown");
     }
     GtkWidget* popup_menu = gtk_menu_new();
     g_object_ref_sink(popup_menu);
@@ -275,7 +275,7 @@ class GtkMenus final : public groups::MenuPlatform {
 
   Result<void> set_window_menu(std::shared_ptr<MenuNode> menu, std::string const& window_label) override {
     WebWindow* w = live_window(app_, window_label);
-    if (w == nullptr) return fail("Window", "window " + window_label + " not found");
+    if (w == nullptr) return fail(ErrorKind::window, "window " + window_label + " not found");
     w->menus.bar_menu = std::move(menu);
     rebuild(*w);
     return {};
@@ -294,7 +294,7 @@ class GtkMenus final : public groups::MenuPlatform {
     if (!image) return std::unexpected(image.error());
     auto const& img = **image;
     GdkPixbuf* small = scaled_to_icon(img.rgba().data(), img.width(), img.height());
-    if (small == nullptr) return fail("Menu", "cannot scale image " + std::to_string(rid) + " to an icon");
+    if (small == nullptr) return fail(ErrorKind::menu, "cannot scale image " + std::to_string(rid) + " to an icon");
     groups::MenuIcon icon;
     icon.width = icon_side;
     icon.height = icon_side;

@@ -30,7 +30,7 @@ int to_pixels(double value) {
 Result<void> make_folder(std::string const& path) {
   if (g_mkdir_with_parents(path.c_str(), 0700) != 0) {
     int code = errno;
-    return fail("Io", "cannot create the web view data folder " + path + ": " + std::strerror(code));
+    return fail(ErrorKind::io, "cannot create the web view data folder " + path + ": " + std::strerror(code));
   }
   return {};
 }
@@ -283,11 +283,11 @@ WebKitUserContentManager* make_content_manager(ApplicationContext const& context
 }  // namespace
 
 Result<void> App::create_window(WindowSettings const& s) {
-  if (find_window(s.label) != nullptr) return fail("Window", "a window labelled " + s.label + " already exists");
+  if (find_window(s.label) != nullptr) return fail(ErrorKind::window, "a window labelled " + s.label + " already exists");
   GtkWindow* parent = nullptr;
   if (s.parent) {
     WebWindow* p = find_window(*s.parent);
-    if (p == nullptr) return fail("Window", "parent window " + *s.parent + " not found");
+    if (p == nullptr) return fail(ErrorKind::window, "parent window " + *s.parent + " not found");
     parent = GTK_WINDOW(p->window);
   }
 

@@ -33,11 +33,11 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 }
 
 std::unexpected<Error> window_not_found(std::string_view label) {
-  return fail("Window", "window " + std::string(label) + " not found");
+  return fail(ErrorKind::window, "window " + std::string(label) + " not found");
 }
 
 std::unexpected<Error> webview_not_found(std::string_view label) {
-  return fail("Webview", "webview " + std::string(label) + " not found");
+  return fail(ErrorKind::webview, "webview " + std::string(label) + " not found");
 }
 
 struct Target {

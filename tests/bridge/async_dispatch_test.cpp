@@ -37,7 +37,7 @@ TEST(AsyncDispatch, AnswersWhenCompleted) {
                 [&answers](std::optional<Reply> r) { answers.push_back(std::move(r)); });
   EXPECT_TRUE(answers.empty());
   ASSERT_EQ(parked.size(), 1u);
-  parked[0](fail("Image", "broken"));
+  parked[0](fail(ErrorKind::image, "broken"));
   parked[0](json(1));  // a second answer is dropped
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_FALSE(answers[0]->fulfilled);

@@ -53,7 +53,7 @@ TEST(PageOriginDecision, Table) {
     auto origin = decide_page_origin(c.frame, *frontend);
     if (c.expect == Expect::Refused) {
       ASSERT_FALSE(origin);
-      EXPECT_EQ(origin.error().kind, "Origin");
+      EXPECT_EQ(origin.error().kind, ErrorKind::origin);
       continue;
     }
     ASSERT_TRUE(origin) << origin.error().describe();

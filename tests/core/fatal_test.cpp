@@ -18,7 +18,7 @@ TEST(Fatal, UnwrapPassesValuesThrough) {
 }
 
 TEST(Fatal, UnwrapReportsAndUnwinds) {
-  std::expected<int, shell::Error> bad = std::unexpected(shell::Error{"Url", "bad \"host\""});
+  std::expected<int, shell::Error> bad = std::unexpected(shell::Error{shell::ErrorKind::url, "bad \"host\""});
   testing::internal::CaptureStderr();
   try {
     (void)shell::unwrap(std::move(bad), pos);
@@ -39,17 +39,17 @@ TEST(ErrorDescription, QuotesEachValueOnce) {
     std::string_view description;
   };
   Case const cases[] = {
-      {{"Io", "No such file or directory"}, R"(Io("No such file or directory"))"},
-      {{"Url", R"(bad "host" \ here)"}, R"(Url("bad \"host\" \\ here"))"},
-      {{"Runtime", ""}, R"(Runtime(""))"},
-      {shell::Error::with_fields("PluginInitialization", {"path", "registered twice"}),
+      {{shell::ErrorKind::io, "No such file or directory"}, R"(Io("No such file or directory"))"},
+      {{shell::ErrorKind::url, R"(bad "host" \ here)"}, R"(Url("bad \"host\" \\ here"))"},
+      {{shell::ErrorKind::runtime, ""}, R"(Runtime(""))"},
+      {shell::Error::with_fields(shell::ErrorKind::plugin_initialization, {"path", "registered twice"}),
        R"(PluginInitialization("path", "registered twice"))"},
-      {shell::Error::with_fields("PluginInitialization", {"a\"b", "c\\d"}),
+      {shell::Error::with_fields(shell::ErrorKind::plugin_initialization, {"a\"b", "c\\d"}),
        R"(PluginInitialization("a\"b", "c\\d"))"},
-      {shell::Error::with_fields("Setup", {"one"}), R"(Setup("one"))"},
+      {shell::Error::with_fields(shell::ErrorKind::setup, {"one"}), R"(Setup("one"))"},
   };
   for (auto const& c : cases) EXPECT_EQ(c.error.describe(), c.description);
-  EXPECT_EQ(shell::Error::with_fields("PluginInitialization", {"path", "registered twice"}).message,
+  EXPECT_EQ(shell::Error::with_fields(shell::ErrorKind::plugin_initialization, {"path", "registered twice"}).message,
             "path: registered twice");
 }
 

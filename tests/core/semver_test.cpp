@@ -45,7 +45,7 @@ TEST(SemVer, RefusesInvalidForms) {
     SCOPED_TRACE(text);
     auto v = shell::SemVer::parse(text);
     ASSERT_FALSE(v.has_value());
-    EXPECT_EQ(v.error().kind, "SemVer");
+    EXPECT_EQ(v.error().kind, shell::ErrorKind::semver);
     EXPECT_TRUE(v.error().describe().starts_with("SemVer(\""));
   }
 }

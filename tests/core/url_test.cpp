@@ -55,7 +55,7 @@ TEST(Url, ReadsAsBrowsersDo) {
     if (href.empty()) {
       EXPECT_FALSE(url) << text << " parsed as " << url->href();
       if (!url) {
-        EXPECT_EQ(url.error().kind, "Url");
+        EXPECT_EQ(url.error().kind, shell::ErrorKind::url);
       }
     } else {
       ASSERT_TRUE(url) << text << ": " << url.error().message;

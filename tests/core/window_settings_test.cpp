@@ -262,7 +262,7 @@ TEST(WindowSettings, RefusesWithAnErrorNamingTheFault) {
     SCOPED_TRACE(c.json.substr(0, 80));
     auto read = shell::read_window_settings(c.json);
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error().kind, "Json");
+    EXPECT_EQ(read.error().kind, shell::ErrorKind::json);
     EXPECT_NE(read.error().message.find(c.says), std::string::npos) << read.error().message;
   }
 }

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   if (got) {
     ORV_FUZZ_CHECK(*got == *want);
   } else {
-    ORV_FUZZ_CHECK(got.error().kind == "Accelerator");
+    ORV_FUZZ_CHECK(got.error().kind == shell::ErrorKind::accelerator);
     ORV_FUZZ_CHECK(got.error().message.starts_with("invalid accelerator \"" + std::string(text) + "\": "));
   }
   return 0;

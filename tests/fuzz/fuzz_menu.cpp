@@ -43,10 +43,10 @@ class StandInPlatform : public MenuPlatform {
   explicit StandInPlatform(shell::bridge::AppState& state) : state_(state) {}
   void changed(MenuNode const&) override {}
   Result<void> popup(std::shared_ptr<MenuNode>, std::string const& window, std::optional<Point>) override {
-    return window == "main" ? Result<void>{} : shell::fail("Window", "window " + window + " not found");
+    return window == "main" ? Result<void>{} : shell::fail(shell::ErrorKind::window, "window " + window + " not found");
   }
   Result<void> set_window_menu(std::shared_ptr<MenuNode>, std::string const& window) override {
-    return window == "main" ? Result<void>{} : shell::fail("Window", "window " + window + " not found");
+    return window == "main" ? Result<void>{} : shell::fail(shell::ErrorKind::window, "window " + window + " not found");
   }
   Result<void> set_app_menu(std::shared_ptr<MenuNode>) override { return {}; }
   Result<MenuIcon> image_icon(std::string_view webview, std::uint64_t rid) override {
@@ -213,7 +213,7 @@ struct Run {
 
   Result<json> dispatch(std::string_view command, std::string const& webview, json const& args) {
     if (command == "close") {
-      if (!args.contains("rid") || !args["rid"].is_number_unsigned()) return shell::fail("InvalidArgs", "rid");
+      if (!args.contains("rid") || !args["rid"].is_number_unsigned()) return shell::fail(shell::ErrorKind::invalid_args, "rid");
       auto closed = state.resources.close(webview, args["rid"].get<std::uint64_t>());
       if (!closed) return std::unexpected(closed.error());
       return json(nullptr);
@@ -230,7 +230,7 @@ struct Run {
       return json(nullptr);
     }
     auto const* handler = group.find(command);
-    if (handler == nullptr) return shell::fail("Test", "no such command");
+    if (handler == nullptr) return shell::fail(shell::ErrorKind::unknown, "no such command");
     shell::bridge::CallContext context{"main", webview, args, state};
     return (*handler)(context);
   }
@@ -249,8 +249,10 @@ struct Run {
       }
       for (auto const& node : alive) learn(node);
     } else {
-      static std::set<std::string, std::less<>> const kinds{"InvalidArgs", "Menu", "Resource", "Accelerator",
-                                                            "Window", "Image", "Test"};
+      using shell::ErrorKind;
+      static std::set<ErrorKind> const kinds{ErrorKind::invalid_args, ErrorKind::menu,   ErrorKind::resource,
+                                             ErrorKind::accelerator,  ErrorKind::window, ErrorKind::image,
+                                             ErrorKind::unknown};
       ORV_FUZZ_CHECK(kinds.contains(got.error().kind));
       ORV_FUZZ_CHECK(!got.error().message.empty());
       ORV_FUZZ_CHECK(fingerprint() == before);

@@ -46,7 +46,7 @@ void check_one(std::string_view text, std::optional<SemVer>& out) {
     ORV_FUZZ_CHECK((*again <=> *parsed) == 0);
     out = std::move(*parsed);
   } else {
-    ORV_FUZZ_CHECK(parsed.error().kind == "SemVer");
+    ORV_FUZZ_CHECK(parsed.error().kind == shell::ErrorKind::semver);
     ORV_FUZZ_CHECK(!parsed.error().message.empty());
   }
 

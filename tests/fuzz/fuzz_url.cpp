@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   if (url) {
     check_href(*url);
   } else {
-    ORV_FUZZ_CHECK(url.error().kind == "Url");
+    ORV_FUZZ_CHECK(url.error().kind == shell::ErrorKind::url);
   }
   auto base = Url::parse(base_text);
   if (!base) return 0;

@@ -16,18 +16,18 @@ class FakePlatform : public MenuPlatform {
  public:
   void changed(MenuNode const& node) override { changes.push_back(node.rid); }
   Result<void> popup(std::shared_ptr<MenuNode> menu, std::string const& window, std::optional<Point>) override {
-    if (window != "main") return fail("Window", "window " + window + " not found");
+    if (window != "main") return fail(ErrorKind::window, "window " + window + " not found");
     shown.push_back(menu->rid);
     return {};
   }
   Result<void> set_window_menu(std::shared_ptr<MenuNode> menu, std::string const& window) override {
-    if (window != "main") return fail("Window", "window " + window + " not found");
+    if (window != "main") return fail(ErrorKind::window, "window " + window + " not found");
     bars.push_back(menu->rid);
     return {};
   }
   Result<void> set_app_menu(std::shared_ptr<MenuNode> menu) override { return set_window_menu(menu, "main"); }
   Result<MenuIcon> image_icon(std::string_view, std::uint64_t rid) override {
-    if (rid != 5000) return fail("Resource", "resource " + std::to_string(rid) + " not found");
+    if (rid != 5000) return fail(ErrorKind::resource, "resource " + std::to_string(rid) + " not found");
     return MenuIcon{std::nullopt, std::vector<std::uint8_t>(16 * 16 * 4, 7), 16, 16};
   }
   std::vector<std::uint64_t> changes, shown, bars;
@@ -42,7 +42,7 @@ class MenuModel : public ::testing::Test {
 
   Result<json> call(std::string const& command, json args, std::string const& webview = "main") {
     auto const* handler = group_.find(command);
-    if (handler == nullptr) return fail("Test", "no command " + command);
+    if (handler == nullptr) return fail(ErrorKind::unknown, "no command " + command);
     // As the bridge hands them over: parsed from the page's JSON text.
     json wire = json::parse(args.dump());
     bridge::CallContext context{"main", webview, wire, state_};

@@ -88,7 +88,7 @@ TEST(Run, RefusedContextThreadIsAFatalStopAtItsPosition) {
 TEST(Run, EventLoopOnlyOnTheThreadTheProcessStartedOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(run_the_shell(true), testing::ExitedWithCode(101),
-              "^thread 'second' stopped at shell/gtk/app.cpp:[0-9]+:5:\n"
+              "^thread 'second' stopped at shell/gtk/app.cpp:[0-9]+:[0-9]+:\n"
               "the event loop must be created on the main thread \\(the one the process started on\\)\n$");
   // The main thread passes that check and gets as far as the display.
   EXPECT_EXIT(run_the_shell(false), testing::ExitedWithCode(0), "^returned Runtime\\(\"no display");
