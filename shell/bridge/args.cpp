@@ -1,7 +1,5 @@
 #include "shell/bridge/args.hpp"
 
-#include "shell/bridge/groups.hpp"
-
 namespace shell::bridge {
 
 using nlohmann::json;
@@ -68,6 +66,38 @@ Result<std::string> event_name_field(json const& args, std::string_view command)
     return invalid_arg(command, "event", "an event name of letters, digits, '-', '/', ':' and '_'");
   }
   return event;
+}
+
+std::unexpected<Error> invalid_arg(CallContext const& call, std::string_view field, std::string_view expected) {
+  return invalid_arg(call.command, field, expected);
+}
+
+Result<std::string> string_field(CallContext const& call, std::string_view field) {
+  return string_field(call.args, call.command, field);
+}
+
+Result<std::uint64_t> id_field(CallContext const& call, std::string_view field) {
+  return id_field(call.args, call.command, field);
+}
+
+Result<std::vector<std::string>> strings_field(CallContext const& call, std::string_view field) {
+  return strings_field(call.args, call.command, field);
+}
+
+Result<std::optional<std::string>> optional_string_field(CallContext const& call, std::string_view field) {
+  return optional_string_field(call.args, call.command, field);
+}
+
+Result<std::string> event_name_field(CallContext const& call) { return event_name_field(call.args, call.command); }
+
+bool is_valid_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+              c == '/' || c == ':' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
 }
 
 }  // namespace shell::bridge

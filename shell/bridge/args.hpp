@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/bridge/registry.hpp"
 #include "shell/core/error.hpp"
 
 namespace shell::bridge {
@@ -29,5 +30,16 @@ Result<std::optional<std::string>> optional_string_field(nlohmann::json const& a
                                                          std::string_view field);
 // The required "event" field, a valid app event name (is_valid_event_name).
 Result<std::string> event_name_field(nlohmann::json const& args, std::string_view command);
+
+// The same readers on a call's own arguments, naming the call's command.
+std::unexpected<Error> invalid_arg(CallContext const& call, std::string_view field, std::string_view expected);
+Result<std::string> string_field(CallContext const& call, std::string_view field);
+Result<std::uint64_t> id_field(CallContext const& call, std::string_view field);
+Result<std::vector<std::string>> strings_field(CallContext const& call, std::string_view field);
+Result<std::optional<std::string>> optional_string_field(CallContext const& call, std::string_view field);
+Result<std::string> event_name_field(CallContext const& call);
+
+// App event names: non-empty, letters, digits, '-', '/', ':' and '_'.
+bool is_valid_event_name(std::string_view name);
 
 }  // namespace shell::bridge

@@ -107,7 +107,7 @@ void Bridge::dispatch(std::string_view key, nlohmann::json const& args, std::str
   CommandGroup const* group = registry_.find(group_name);
   if (group == nullptr) return answer(Reply::error("plugin " + std::string(group_name) + " not found"));
 
-  CallContext call{window_label, webview_label, args, state_};
+  CallContext call{command, window_label, webview_label, args, state_};
   if (CommandHandler const* handler = group->find(command)) {
     auto result = (*handler)(call);
     return answer(result ? Reply::ok(*result) : Reply::error(result.error().message));

@@ -23,7 +23,11 @@ namespace shell::bridge {
 
 struct AppState;
 
+// One call as its handler sees it. `command` is the command's name within
+// its group, as it was registered: handlers make their error texts from it,
+// so a command is named once, where it is added.
 struct CallContext {
+  std::string_view command;
   std::string_view window_label;
   std::string_view webview_label;
   nlohmann::json const& args;  // always an object

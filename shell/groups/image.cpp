@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "shell/bridge/message.hpp"
-#include "shell/groups/args.hpp"
+#include "shell/bridge/args.hpp"
 
 namespace shell::groups {
 namespace {
@@ -115,27 +115,27 @@ Result<void> check_image_size(std::uint64_t width, std::uint64_t height) {
 Result<std::vector<std::uint8_t>> bytes_field(json const& args, std::string_view command, std::string_view field,
                                               std::size_t limit) {
   constexpr std::string_view expected = "an array of bytes (0 to 255) or base64 text";
-  if (!args.is_object() || !args.contains(field)) return invalid_arg(command, field, expected);
+  if (!args.is_object() || !args.contains(field)) return bridge::invalid_arg(command, field, expected);
   json const& value = args.at(field);
   std::vector<std::uint8_t> out;
   if (value.is_array()) {
     if (value.size() > limit) return fail(ErrorKind::image, "image data too large");
     out.reserve(value.size());
     for (json const& item : value) {
-      if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) return invalid_arg(command, field, expected);
+      if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) return bridge::invalid_arg(command, field, expected);
       out.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
     }
     return out;
   }
-  if (!value.is_string()) return invalid_arg(command, field, expected);
+  if (!value.is_string()) return bridge::invalid_arg(command, field, expected);
   auto const& text = value.get_ref<std::string const&>();
   // Strict standard base64: the alphabet, and '=' padding only at the end.
-  if (text.size() % 4 != 0) return invalid_arg(command, field, expected);
+  if (text.size() % 4 != 0) return bridge::invalid_arg(command, field, expected);
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
               (c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '='));
-    if (!ok) return invalid_arg(command, field, expected);
+    if (!ok) return bridge::invalid_arg(command, field, expected);
   }
   if (text.size() / 4 * 3 > limit + 2) return fail(ErrorKind::image, "image data too large");
   gsize length = 0;
@@ -147,9 +147,9 @@ Result<std::vector<std::uint8_t>> bytes_field(json const& args, std::string_view
 }
 
 Result<std::shared_ptr<Image>> decode_new_image(json const& args) {
-  auto width = id_field(args, "new", "width");
+  auto width = bridge::id_field(args, "new", "width");
   if (!width) return std::unexpected(width.error());
-  auto height = id_field(args, "new", "height");
+  auto height = bridge::id_field(args, "new", "height");
   if (!height) return std::unexpected(height.error());
   if (auto size = check_image_size(*width, *height); !size) return std::unexpected(size.error());
   std::size_t expected = static_cast<std::size_t>(*width * *height * 4);

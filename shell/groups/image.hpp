@@ -22,6 +22,11 @@
 
 #include "shell/bridge/resources.hpp"
 #include "shell/core/error.hpp"
+#include "shell/bridge/registry.hpp"
+
+namespace shell {
+class App;
+}
 
 namespace shell::groups {
 
@@ -61,5 +66,9 @@ Result<std::shared_ptr<Image>> decode_image(std::span<const std::uint8_t> encode
 
 // Reads a file for decoding: a regular file of at most max_encoded_image_bytes.
 Result<std::vector<std::uint8_t>> read_image_file(std::string const& path);
+
+// The toolkit half, in shell/gtk/groups/image.cpp, adds the commands that act on its windows
+// and pages; the built-in list calls it once the application exists.
+void add_image_commands(bridge::CommandGroup& group, App& application);
 
 }  // namespace shell::groups

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
-#include "shell/groups/args.hpp"
+#include "shell/bridge/app_state.hpp"
+#include "shell/core/glib_ptr.hpp"
+#include "shell/bridge/args.hpp"
 
 namespace shell::groups {
 namespace {
@@ -132,7 +134,7 @@ Result<BaseDirectory> decode_base_directory(nlohmann::json const& value, std::st
       if (entry.name == text) return entry.directory;
     }
   }
-  return invalid_arg(command, "directory", expected);
+  return bridge::invalid_arg(command, "directory", expected);
 }
 
 DirectorySources system_directory_sources(std::string identifier) {
@@ -196,6 +198,59 @@ Result<std::string> resolve_base_directory(BaseDirectory directory, DirectorySou
   // Only absolute folders: a relative one would depend on where the shell was started.
   if (!path_is_absolute(out)) return fail(ErrorKind::path, "unknown path");
   return normalize_path(out);
+}
+
+namespace {
+
+using nlohmann::json;
+using bridge::CallContext;
+
+// A command of one `path` text answered by a pure function.
+template <class F>
+bridge::CommandHandler on_path(F function) {
+  return [function](CallContext& call) -> Result<json> {
+    ORV_TRY(auto path, bridge::string_field(call, "path"));
+    return json(function(path));
+  };
+}
+
+std::string current_directory() {
+  GText folder(g_get_current_dir());
+  return folder.get();
+}
+
+}  // namespace
+
+void add_path_commands(bridge::CommandGroup& group) {
+  group.add("resolve_directory", [](CallContext& call) -> Result<json> {
+    auto it = call.args.find("directory");
+    if (it == call.args.end()) return bridge::invalid_arg(call, "directory", "a base directory number (1 to 23) or name");
+    ORV_TRY(auto directory, decode_base_directory(*it, call.command));
+    ORV_TRY(auto path, bridge::optional_string_field(call, "path"));
+    ORV_TRY(auto base, resolve_base_directory(directory, system_directory_sources(call.app.info.identifier)));
+    if (!path || path->empty()) return json(base);
+    // Joined as text: an absolute path is put below the base rather than
+    // replacing it, and ".." steps up as it does in any path (nothing is
+    // opened here; the page gets a path to use as it would any other).
+    return json(join_paths({base, *path}));
+  });
+  group.add("resolve", [](CallContext& call) -> Result<json> {
+    ORV_TRY(auto paths, bridge::strings_field(call, "paths"));
+    return json(resolve_paths(paths, current_directory()));
+  });
+  group.add("join", [](CallContext& call) -> Result<json> {
+    ORV_TRY(auto paths, bridge::strings_field(call, "paths"));
+    return json(join_paths(paths));
+  });
+  group.add("normalize", on_path([](std::string const& p) { return normalize_path(p); }));
+  group.add("dirname", on_path([](std::string const& p) { return path_dirname(p); }));
+  group.add("extname", on_path([](std::string const& p) { return path_extname(p); }));
+  group.add("is_absolute", on_path([](std::string const& p) { return path_is_absolute(p); }));
+  group.add("basename", [](CallContext& call) -> Result<json> {
+    ORV_TRY(auto path, bridge::string_field(call, "path"));
+    ORV_TRY(auto ext, bridge::optional_string_field(call, "ext"));
+    return json(path_basename(path, ext ? std::optional<std::string_view>(*ext) : std::nullopt));
+  });
 }
 
 }  // namespace shell::groups

@@ -1,7 +1,10 @@
 #pragma once
 
-// POSIX path helpers of the path group, on text only (nothing is looked up
-// on disk), and the base directories it resolves.
+// The path group: POSIX path helpers on text only (nothing is looked up on
+// disk), and the base directories it resolves. Every command answers at once:
+//   resolve_directory {directory, path?} -> the base directory, with path joined
+//   resolve {paths} / join {paths} / normalize, dirname, extname,
+//   is_absolute {path} / basename {path, ext?} -> the helper's answer below
 //
 //   normalize   "" -> "."; repeated '/' and "." parts go; ".." takes away
 //               the part before it ("/.." is "/", a leading ".." of a
@@ -25,6 +28,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/bridge/registry.hpp"
 #include "shell/core/error.hpp"
 
 namespace shell::groups {
@@ -84,5 +88,7 @@ DirectorySources system_directory_sources(std::string identifier);
 
 // "unknown path" when the system has no such folder.
 Result<std::string> resolve_base_directory(BaseDirectory directory, DirectorySources const& sources);
+
+void add_path_commands(bridge::CommandGroup& group);
 
 }  // namespace shell::groups

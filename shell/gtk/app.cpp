@@ -5,14 +5,11 @@
 #include <thread>
 #include <utility>
 
-#include "shell/bridge/groups.hpp"
 #include "shell/bridge/origin.hpp"
 #include "shell/bundle/bundle_type.hpp"
 #include "shell/core/fatal.hpp"
-#include "shell/groups/path_commands.hpp"
+#include "shell/groups/list.hpp"
 #include "shell/gtk/app_internal.hpp"
-#include "shell/gtk/events.hpp"
-#include "shell/gtk/image_commands.hpp"
 
 namespace shell {
 namespace {
@@ -174,22 +171,6 @@ Result<Url> frontend_of(Configuration const& configuration) {
   return Url::parse(std::string(bridge::local_origin_text) + "/");
 }
 
-// What the toolkit adds to each built-in group (its list is in shell/bridge/groups.cpp).
-class AppGroups final : public bridge::ToolkitGroups {
- public:
-  explicit AppGroups(App& app) : app_(app) {}
-  void fill_path(bridge::CommandGroup& group) override { groups::add_path_commands(group); }
-  void fill_event(bridge::CommandGroup& group) override { add_event_commands(group, app_); }
-  void fill_window(bridge::CommandGroup& group) override { add_window_commands(group, app_); }
-  void fill_webview(bridge::CommandGroup& group) override { add_webview_commands(group, app_); }
-  void fill_resources(bridge::CommandGroup& group) override { add_resources_commands(group); }
-  void fill_image(bridge::CommandGroup& group) override { add_image_commands(group, app_); }
-  void fill_menu(bridge::CommandGroup& group) override { add_menu_commands(group, app_); }
-
- private:
-  App& app_;
-};
-
 }  // namespace
 
 Result<void> run(Builder builder, ApplicationContext context) {
@@ -221,10 +202,7 @@ Result<void> run(Builder builder, ApplicationContext context) {
                                    std::move(builder.impl_->hook));
   // The groups' handlers act on the application's windows, web views and
   // pages, so they are added once it exists.
-  AppGroups toolkit{*app};
-  if (auto registered = bridge::register_builtin_groups(app->bridge().registry(), &toolkit); !registered) {
-    return std::unexpected(registered.error());
-  }
+  ORV_TRY_STEP(groups::register_builtin_groups(app->bridge().registry(), app.get()));
 
   g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_loop_ready, app.get(), nullptr);
   gtk_main();

@@ -97,9 +97,11 @@ void register_local_scheme(WebKitWebContext* context, App& app);
 // and the window's state events; called once per window, before it is shown.
 void attach_window_state(WebWindow& window, WindowSettings const& settings);
 
-// The window, webview and menu groups' handlers, added once the application exists.
-void add_window_commands(bridge::CommandGroup& group, App& app);
-void add_webview_commands(bridge::CommandGroup& group, App& app);
-void add_menu_commands(bridge::CommandGroup& group, App& app);
+// Delivers to every listener the emission reaches (see shell/bridge/events.hpp).
+void emit_event(App& app, bridge::EventTarget const& target, std::string_view event, nlohmann::json const& payload);
+
+// Follows the web view's documents: when a new one is committed the old
+// page's listeners and resources go. Called once per web view, at creation.
+void watch_page(WebWindow& window);
 
 }  // namespace shell

@@ -15,7 +15,6 @@
 #include "shell/core/standard_error.hpp"
 #include "shell/groups/drag_region.hpp"
 #include "shell/gtk/app_internal.hpp"
-#include "shell/gtk/events.hpp"
 #include "shell/gtk/test_trust.hpp"
 
 namespace shell {

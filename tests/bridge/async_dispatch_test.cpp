@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/bridge/bridge.hpp"
-#include "shell/bridge/groups.hpp"
+#include "shell/groups/list.hpp"
 
 namespace shell::bridge {
 namespace {
@@ -12,7 +12,7 @@ using nlohmann::json;
 // called, once, and the synchronous entry does not wait for it.
 TEST(AsyncDispatch, AnswersWhenCompleted) {
   CommandRegistry registry;
-  ASSERT_TRUE(register_builtin_groups(registry));
+  ASSERT_TRUE(shell::groups::register_builtin_groups(registry));
   std::vector<Completion> parked;
   registry.find("image")->add_async("later", [&parked](CallContext& call, Completion done) {
     EXPECT_EQ(call.webview_label, "main");

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "shell/bridge/bridge.hpp"
-#include "shell/bridge/groups.hpp"
+#include "shell/groups/app.hpp"
+#include "shell/groups/list.hpp"
 
 namespace shell::bridge {
 namespace {
@@ -38,7 +39,7 @@ class BridgeTest : public ::testing::Test {
     auto key = RunKey::draw();
     key_ = std::string(key->text());
     CommandRegistry registry;
-    EXPECT_TRUE(register_builtin_groups(registry));
+    EXPECT_TRUE(shell::groups::register_builtin_groups(registry));
     AppState state;
     state.info = AppInfo{"Quelvane Orv", "0.1.0", "com.marrowby.orv", std::move(bundle)};
     auto b = std::make_unique<Bridge>(*Url::parse("https://orv.example.test/admin"), std::move(*key), table_check,
@@ -198,7 +199,7 @@ TEST_F(BridgeTest, WireFormRoundTrips) {
 
 TEST_F(BridgeTest, AppGroupAnswers) {
   EXPECT_EQ(value(call("plugin:app|identifier")), "com.marrowby.orv");
-  EXPECT_EQ(value(call("plugin:app|toolkit_version")), std::string(toolkit_version));
+  EXPECT_EQ(value(call("plugin:app|toolkit_version")), std::string(shell::groups::toolkit_version));
   EXPECT_EQ(value(call("plugin:app|supports_multiple_windows")), true);
   EXPECT_EQ(value(call("plugin:app|bundle_type")), nullptr);
   bridge_ = make("deb");
@@ -265,38 +266,16 @@ TEST_F(BridgeTest, ChannelsAnswerOnlyTheirOwnWebViewOnce) {
 
 TEST(CommandRegistry, BuiltinGroupsInOrderChannelLast) {
   CommandRegistry registry;
-  ASSERT_TRUE(register_builtin_groups(registry));
+  ASSERT_TRUE(shell::groups::register_builtin_groups(registry));
   EXPECT_EQ(registry.group_names(), (std::vector<std::string>{"path", "event", "window", "webview", "app",
                                                               "resources", "image", "menu", "__SHELL_CHANNEL__"}));
   EXPECT_EQ(registry.find("tray"), nullptr);
-  EXPECT_EQ(registry.find("window")->size(), 0u);
+  EXPECT_EQ(registry.find("window")->size(), 0u);  // without the application
+  EXPECT_GT(registry.find("app")->size(), 0u);     // the groups that need none are filled either way
+  EXPECT_GT(registry.find(channel_group_name)->size(), 0u);
   auto twice = registry.add_group("app");  // a name registered twice is refused
   ASSERT_FALSE(twice);
   EXPECT_EQ(twice.error().describe(), R"(PluginInitialization("app", "registered twice"))");
-}
-
-// Each toolkit member fills the group of its own name, once, in the list's order.
-TEST(CommandRegistry, ToolkitFillsEachGroupOfItsName) {
-  struct Recorder final : ToolkitGroups {
-    std::vector<std::pair<std::string, std::string>> filled;  // {member, group}
-    void note(char const* member, CommandGroup& group) { filled.emplace_back(member, group.name()); }
-    void fill_path(CommandGroup& g) override { note("path", g); }
-    void fill_event(CommandGroup& g) override { note("event", g); }
-    void fill_window(CommandGroup& g) override { note("window", g); }
-    void fill_webview(CommandGroup& g) override { note("webview", g); }
-    void fill_resources(CommandGroup& g) override { note("resources", g); }
-    void fill_image(CommandGroup& g) override { note("image", g); }
-    void fill_menu(CommandGroup& g) override { note("menu", g); }
-  } toolkit;
-  CommandRegistry registry;
-  ASSERT_TRUE(register_builtin_groups(registry, &toolkit));
-  std::vector<std::pair<std::string, std::string>> expected;
-  for (char const* name : {"path", "event", "window", "webview", "resources", "image", "menu"}) {
-    expected.emplace_back(name, name);
-  }
-  EXPECT_EQ(toolkit.filled, expected);
-  EXPECT_GT(registry.find("app")->size(), 0u);  // the bridge's own groups are filled either way
-  EXPECT_GT(registry.find(channel_group_name)->size(), 0u);
 }
 
 }  // namespace

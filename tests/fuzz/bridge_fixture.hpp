@@ -14,7 +14,7 @@
 #include "fuzz_check.hpp"
 #include "shell/acl/access_check.hpp"
 #include "shell/bridge/bridge.hpp"
-#include "shell/bridge/groups.hpp"
+#include "shell/groups/list.hpp"
 
 namespace orv::fuzz {
 
@@ -47,7 +47,7 @@ struct BridgeUnderTest {
     ORV_FUZZ_CHECK(run_key.has_value());
     key = std::string(run_key->text());
     CommandRegistry registry;
-    ORV_FUZZ_CHECK(register_builtin_groups(registry).has_value());
+    ORV_FUZZ_CHECK(shell::groups::register_builtin_groups(registry).has_value());
     AppState state;
     state.info = AppInfo{"Quelvane Orv", "0.1.0", "com.marrowby.orv", std::nullopt};
     auto check = [](std::string_view k, shell::PageOrigin const& o, std::string_view w, std::string_view v) {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "shell/groups/accelerator.hpp"
+#include "shell/groups/menu_accelerator.hpp"
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include "fuzz_calls.hpp"
 #include "fuzz_check.hpp"
 #include "shell/bridge/events.hpp"
-#include "shell/bridge/groups.hpp"
+#include "shell/bridge/args.hpp"
 #include "shell/bridge/message.hpp"
-#include "shell/groups/event_args.hpp"
+#include "shell/groups/event.hpp"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "shell/bridge/app_state.hpp"
 #include "shell/bridge/message.hpp"
 #include "shell/groups/image.hpp"
-#include "shell/groups/menu_model.hpp"
+#include "shell/groups/menu.hpp"
 
 namespace {
 
@@ -231,7 +231,7 @@ struct Run {
     }
     auto const* handler = group.find(command);
     if (handler == nullptr) return shell::fail(shell::ErrorKind::unknown, "no such command");
-    shell::bridge::CallContext context{"main", webview, args, state};
+    shell::bridge::CallContext context{command, "main", webview, args, state};
     return (*handler)(context);
   }
 

@@ -25,7 +25,7 @@
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/registry.hpp"
 #include "shell/groups/path.hpp"
-#include "shell/groups/path_commands.hpp"
+#include "shell/groups/path.hpp"
 
 namespace {
 
@@ -166,7 +166,7 @@ struct PathGroup {
   shell::Result<json> call(std::string_view command, json const& args) {
     auto const* handler = group.find(command);
     ORV_FUZZ_CHECK(handler != nullptr);
-    shell::bridge::CallContext context{"main", "main", args, state};
+    shell::bridge::CallContext context{command, "main", "main", args, state};
     return (*handler)(context);
   }
 };

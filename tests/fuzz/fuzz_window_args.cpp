@@ -15,7 +15,7 @@
 
 #include "fuzz_check.hpp"
 #include "shell/bridge/message.hpp"
-#include "shell/groups/window_values.hpp"
+#include "shell/groups/window.hpp"
 
 namespace {
 

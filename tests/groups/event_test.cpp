@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/bridge/app_state.hpp"
-#include "shell/groups/event_args.hpp"
+#include "shell/groups/event.hpp"
 
 namespace shell::groups {
 namespace {

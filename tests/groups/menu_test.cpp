@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "shell/bridge/app_state.hpp"
-#include "shell/groups/menu_model.hpp"
+#include "shell/groups/menu.hpp"
 
 namespace shell::groups {
 namespace {
@@ -45,7 +45,7 @@ class MenuModel : public ::testing::Test {
     if (handler == nullptr) return fail(ErrorKind::unknown, "no command " + command);
     // As the bridge hands them over: parsed from the page's JSON text.
     json wire = json::parse(args.dump());
-    bridge::CallContext context{"main", webview, wire, state_};
+    bridge::CallContext context{command, "main", webview, wire, state_};
     return (*handler)(context);
   }
 
@@ -246,7 +246,7 @@ TEST_F(MenuModel, DefaultMenuCarriesTheAboutInformation) {
   bridge::CommandGroup other{"menu"};
   add_menu_commands(other, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", "marrowby", "(c) marrowby"});
   json args = json::object();
-  bridge::CallContext context{"main", "main", args, state_};
+  bridge::CallContext context{"create_default", "main", "main", args, state_};
   auto made = (*other.find("create_default"))(context);
   ASSERT_TRUE(made);
   about = find_about(*made);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "shell/groups/window_values.hpp"
+#include "shell/groups/window.hpp"
 
 namespace shell::groups {
 namespace {

@@ -17,6 +17,11 @@
 
 #include "shell/bridge/events.hpp"
 #include "shell/core/error.hpp"
+#include "shell/bridge/registry.hpp"
+
+namespace shell {
+class App;
+}
 
 namespace shell::groups {
 
@@ -42,5 +47,9 @@ Result<ListenArgs> decode_listen(nlohmann::json const& args, std::string_view ca
 Result<UnlistenArgs> decode_unlisten(nlohmann::json const& args);
 Result<EmitArgs> decode_emit(nlohmann::json const& args);
 Result<EmitArgs> decode_emit_to(nlohmann::json const& args);
+
+// The toolkit half, in shell/gtk/groups/event.cpp, adds the commands that act on its windows
+// and pages; the built-in list calls it once the application exists.
+void add_event_commands(bridge::CommandGroup& group, App& application);
 
 }  // namespace shell::groups

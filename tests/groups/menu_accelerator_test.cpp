@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/groups/accelerator.hpp"
+#include "shell/groups/menu_accelerator.hpp"
 
 namespace shell::groups {
 namespace {

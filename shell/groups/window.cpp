@@ -1,4 +1,4 @@
-#include "shell/groups/window_values.hpp"
+#include "shell/groups/window.hpp"
 
 #include <cmath>
 #include <limits>
@@ -34,7 +34,7 @@ bool ends_with_ci(std::string_view text, std::string_view suffix) {
 Result<std::optional<std::string>> label_arg(json const& args, std::string_view command) {
   auto it = args.find("label");
   if (it == args.end() || it->is_null()) return std::optional<std::string>{};
-  if (!it->is_string()) return invalid_arg(command, "label", "a string");
+  if (!it->is_string()) return bridge::invalid_arg(command, "label", "a string");
   return std::optional<std::string>{it->get<std::string>()};
 }
 
@@ -48,9 +48,9 @@ Result<Point> point_arg(json const& args, std::string_view command) {
   Point point;
   for (auto [field, slot] : {std::pair{"x", &point.x}, std::pair{"y", &point.y}}) {
     auto it = args.find(field);
-    if (it == args.end() || !it->is_number()) return invalid_arg(command, field, "a number");
+    if (it == args.end() || !it->is_number()) return bridge::invalid_arg(command, field, "a number");
     double value = it->get<double>();
-    if (!std::isfinite(value)) return invalid_arg(command, field, "a finite number");
+    if (!std::isfinite(value)) return bridge::invalid_arg(command, field, "a finite number");
     *slot = value;
   }
   return point;

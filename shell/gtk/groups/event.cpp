@@ -1,11 +1,10 @@
-#include "shell/gtk/events.hpp"
+#include "shell/groups/event.hpp"
 
 #include <webkit2/webkit2.h>
 
 #include <string>
 
 #include "shell/gtk/app_internal.hpp"
-#include "shell/groups/event_args.hpp"
 
 namespace shell {
 namespace {
@@ -37,7 +36,7 @@ void emit_event(App& app, bridge::EventTarget const& target, std::string_view ev
   }
 }
 
-void add_event_commands(bridge::CommandGroup& group, App& app) {
+void groups::add_event_commands(bridge::CommandGroup& group, App& app) {
   App* owner = &app;
   group.add("listen", [](bridge::CallContext& call) -> Result<json> {
     auto args = groups::decode_listen(call.args, call.webview_label);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/groups/window_values.hpp"
+#include "shell/groups/window.hpp"
 #include "shell/gtk/app_internal.hpp"
 
 namespace shell {
@@ -36,10 +36,6 @@ std::unexpected<Error> window_not_found(std::string_view label) {
   return fail(ErrorKind::window, "window " + std::string(label) + " not found");
 }
 
-std::unexpected<Error> webview_not_found(std::string_view label) {
-  return fail(ErrorKind::webview, "webview " + std::string(label) + " not found");
-}
-
 struct Target {
   WebWindow* window;
   GtkWindow* gtk;
@@ -53,14 +49,6 @@ Result<Target> target_window(App& app, CallContext const& call, std::string_view
   WebWindow* w = app.find_window(*label);
   if (w == nullptr || w->window == nullptr) return window_not_found(*label);
   return Target{w, GTK_WINDOW(w->window), &w->state, gtk_widget_get_scale_factor(w->window)};
-}
-
-Result<WebWindow*> target_webview(App& app, CallContext const& call, std::string_view command) {
-  auto label = groups::target_label(call.args, command, call.webview_label);
-  if (!label) return std::unexpected(label.error());
-  WebWindow* w = app.find_window(*label);
-  if (w == nullptr || w->view == nullptr) return webview_not_found(*label);
-  return w;
 }
 
 groups::MonitorInfo monitor_info(GdkMonitor* monitor) {
@@ -117,7 +105,7 @@ void add_window_query(bridge::CommandGroup& group, App& app, std::string name, W
 
 }  // namespace
 
-void add_window_commands(bridge::CommandGroup& group, App& app) {
+void groups::add_window_commands(bridge::CommandGroup& group, App& app) {
   group.add("get_all_windows", [&app](CallContext&) -> Result<json> {
     json labels = json::array();
     for (auto const& w : app.windows()) {
@@ -217,31 +205,6 @@ void add_window_commands(bridge::CommandGroup& group, App& app) {
   add_window_query(group, app, "internal_toggle_maximize", [](Target const& t) -> json {
     toggle_maximize(*t.window);
     return json(nullptr);
-  });
-}
-
-void add_webview_commands(bridge::CommandGroup& group, App& app) {
-  group.add("get_all_webviews", [&app](CallContext&) -> Result<json> {
-    json list = json::array();
-    for (auto const& w : app.windows()) {
-      if (w->view != nullptr) list.push_back({{"label", w->label}, {"windowLabel", w->label}});
-    }
-    return list;
-  });
-  group.add("webview_position", [&app](CallContext& call) -> Result<json> {
-    auto w = target_webview(app, call, "webview_position");
-    if (!w) return std::unexpected(w.error());
-    int x = 0;
-    int y = 0;
-    gtk_widget_translate_coordinates(GTK_WIDGET((*w)->view), (*w)->window, 0, 0, &x, &y);
-    return groups::physical_position(x, y, gtk_widget_get_scale_factor((*w)->window));
-  });
-  group.add("webview_size", [&app](CallContext& call) -> Result<json> {
-    auto w = target_webview(app, call, "webview_size");
-    if (!w) return std::unexpected(w.error());
-    GtkWidget* view = GTK_WIDGET((*w)->view);
-    return groups::physical_size(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view),
-                                 gtk_widget_get_scale_factor((*w)->window));
   });
 }
 

@@ -1,4 +1,4 @@
-#include "shell/groups/accelerator.hpp"
+#include "shell/groups/menu_accelerator.hpp"
 
 #include <array>
 #include <utility>

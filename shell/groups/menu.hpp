@@ -56,7 +56,11 @@
 #include "shell/bridge/registry.hpp"
 #include "shell/bridge/resources.hpp"
 #include "shell/core/error.hpp"
-#include "shell/groups/window_values.hpp"
+#include "shell/groups/window.hpp"
+
+namespace shell {
+class App;
+}
 
 namespace shell::groups {
 
@@ -158,5 +162,9 @@ AboutInfo default_about(DefaultMenuInfo const& info);
 
 // The handlers share the platform; it lives as long as the longest of them.
 void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform, DefaultMenuInfo info);
+
+// The toolkit half, in shell/gtk/groups/menu.cpp, adds the commands that act on its windows
+// and pages; the built-in list calls it once the application exists.
+void add_menu_commands(bridge::CommandGroup& group, App& application);
 
 }  // namespace shell::groups

@@ -1,4 +1,3 @@
-#include "shell/gtk/image_commands.hpp"
 
 #include <gio/gio.h>
 
@@ -7,7 +6,7 @@
 #include <span>
 #include <variant>
 
-#include "shell/groups/args.hpp"
+#include "shell/bridge/args.hpp"
 #include "shell/groups/image.hpp"
 #include "shell/gtk/app_internal.hpp"
 
@@ -107,7 +106,7 @@ std::string bytes_as_json(std::span<const std::uint8_t> bytes) {
 }
 
 Result<std::shared_ptr<Image>> image_arg(bridge::CallContext& call, std::string_view command) {
-  auto rid = groups::id_field(call.args, command, "rid");
+  auto rid = bridge::id_field(call.args, command, "rid");
   if (!rid) return std::unexpected(rid.error());
   return call.app.resources.get<Image>(call.webview_label, *rid);
 }
@@ -124,10 +123,10 @@ void add_image_commands(bridge::CommandGroup& image, std::shared_ptr<ImageGroup>
     start_decode(group, call, std::move(*bytes), std::move(done));
   });
   image.add_async("from_path", [group](bridge::CallContext& call, bridge::Completion done) {
-    auto path = groups::string_field(call.args, "from_path", "path");
+    auto path = bridge::string_field(call.args, "from_path", "path");
     if (!path) return done(std::unexpected(path.error()));
     if (path->empty() || path->find('\0') != std::string::npos) {
-      return done(groups::invalid_arg("from_path", "path", "a file path"));
+      return done(bridge::invalid_arg("from_path", "path", "a file path"));
     }
     start_decode(group, call, std::move(*path), std::move(done));
   });
@@ -149,17 +148,7 @@ void add_image_commands(bridge::CommandGroup& image, std::shared_ptr<ImageGroup>
 
 }  // namespace
 
-void add_resources_commands(bridge::CommandGroup& group) {
-  group.add("close", [](bridge::CallContext& call) -> Result<json> {
-    auto rid = groups::id_field(call.args, "close", "rid");
-    if (!rid) return std::unexpected(rid.error());
-    auto closed = call.app.resources.close(call.webview_label, *rid);
-    if (!closed) return std::unexpected(closed.error());
-    return json(nullptr);
-  });
-}
-
-void add_image_commands(bridge::CommandGroup& group, App& app) {
+void groups::add_image_commands(bridge::CommandGroup& group, App& app) {
   add_image_commands(group, std::make_shared<ImageGroup>(ImageGroup{&app.bridge().state()}));
 }
 

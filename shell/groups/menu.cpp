@@ -1,4 +1,4 @@
-#include "shell/groups/menu_model.hpp"
+#include "shell/groups/menu.hpp"
 
 #include <array>
 #include <limits>
@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "shell/bridge/app_state.hpp"
-#include "shell/groups/accelerator.hpp"
-#include "shell/groups/args.hpp"
+#include "shell/groups/menu_accelerator.hpp"
+#include "shell/bridge/args.hpp"
 
 namespace shell::groups {
 namespace {
@@ -42,14 +42,14 @@ json const* member(json const& object, std::string_view field) {
 Result<std::optional<bool>> optional_bool(json const& object, std::string_view command, std::string_view field) {
   json const* value = member(object, field);
   if (value == nullptr) return std::optional<bool>{};
-  if (!value->is_boolean()) return invalid_arg(command, field, "a boolean");
+  if (!value->is_boolean()) return bridge::invalid_arg(command, field, "a boolean");
   return std::optional<bool>{value->get<bool>()};
 }
 
 Result<bool> required_bool(json const& object, std::string_view command, std::string_view field) {
   auto value = optional_bool(object, command, field);
   if (!value) return std::unexpected(value.error());
-  if (!*value) return invalid_arg(command, field, "a boolean");
+  if (!*value) return bridge::invalid_arg(command, field, "a boolean");
   return **value;
 }
 
@@ -57,14 +57,14 @@ Result<std::optional<std::string>> optional_text(json const& object, std::string
                                                  std::string_view field) {
   json const* value = member(object, field);
   if (value == nullptr) return std::optional<std::string>{};
-  if (!value->is_string()) return invalid_arg(command, field, "a string");
+  if (!value->is_string()) return bridge::invalid_arg(command, field, "a string");
   return std::optional<std::string>{value->get<std::string>()};
 }
 
 Result<AboutInfo> about_arg(json const& value, std::string_view command) {
   AboutInfo about;
   if (value.is_null()) return about;
-  if (!value.is_object()) return invalid_arg(command, "item.About", "an object or null");
+  if (!value.is_object()) return bridge::invalid_arg(command, "item.About", "an object or null");
   std::array<std::pair<std::string_view, std::optional<std::string>*>, 9> texts{{
       {"name", &about.name}, {"version", &about.version}, {"shortVersion", &about.short_version},
       {"comments", &about.comments}, {"copyright", &about.copyright}, {"license", &about.license},
@@ -76,9 +76,9 @@ Result<AboutInfo> about_arg(json const& value, std::string_view command) {
     *slot = std::move(*text);
   }
   if (json const* authors = member(value, "authors")) {
-    if (!authors->is_array()) return invalid_arg(command, "authors", "a list of strings");
+    if (!authors->is_array()) return bridge::invalid_arg(command, "authors", "a list of strings");
     for (json const& a : *authors) {
-      if (!a.is_string()) return invalid_arg(command, "authors", "a list of strings");
+      if (!a.is_string()) return bridge::invalid_arg(command, "authors", "a list of strings");
       about.authors.push_back(a.get<std::string>());
     }
   }
@@ -98,23 +98,23 @@ Result<std::optional<MenuIcon>> icon_arg(json const& object, std::string_view co
     return std::optional<MenuIcon>{std::move(*from_image)};
   }
   char const* expected = "an image rid or {rgba, width, height}";
-  if (!value->is_object()) return invalid_arg(command, field, expected);
+  if (!value->is_object()) return bridge::invalid_arg(command, field, expected);
   json const* width = member(*value, "width");
   json const* height = member(*value, "height");
   json const* rgba = member(*value, "rgba");
   if (width == nullptr || height == nullptr || rgba == nullptr || !width->is_number_unsigned() ||
       !height->is_number_unsigned() || !rgba->is_array()) {
-    return invalid_arg(command, field, expected);
+    return bridge::invalid_arg(command, field, expected);
   }
   auto w = width->get<std::uint64_t>();
   auto h = height->get<std::uint64_t>();
   if (w == 0 || h == 0 || w > max_icon_side || h > max_icon_side) {
-    return invalid_arg(command, field, "an icon of 1 to 256 pixels a side");
+    return bridge::invalid_arg(command, field, "an icon of 1 to 256 pixels a side");
   }
-  if (rgba->size() != w * h * 4) return invalid_arg(command, field, "width x height x 4 bytes of rgba");
+  if (rgba->size() != w * h * 4) return bridge::invalid_arg(command, field, "width x height x 4 bytes of rgba");
   icon.rgba.reserve(rgba->size());
   for (json const& b : *rgba) {
-    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return invalid_arg(command, field, "bytes 0-255");
+    if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return bridge::invalid_arg(command, field, "bytes 0-255");
     icon.rgba.push_back(static_cast<std::uint8_t>(b.get<std::uint64_t>()));
   }
   icon.width = static_cast<std::uint32_t>(w);
@@ -173,7 +173,7 @@ Result<std::shared_ptr<MenuNode>> entry_node(Made& made, MenuPlatform& platform,
     json const* options = member(entry, "options");
     return make_node(made, platform, entry["kind"], options != nullptr ? *options : none, command, depth + 1);
   }
-  return invalid_arg(command, "items", "rids, [rid, kind] pairs or {kind, options}");
+  return bridge::invalid_arg(command, "items", "rids, [rid, kind] pairs or {kind, options}");
 }
 
 Result<std::vector<std::shared_ptr<MenuNode>>> entry_nodes(Made& made, MenuPlatform& platform, json const& items,
@@ -197,24 +197,24 @@ Result<std::vector<std::shared_ptr<MenuNode>>> entry_nodes(Made& made, MenuPlatf
 Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, json const& kind_value,
                                             json const& options, std::string_view command, std::size_t depth) {
   if (depth > max_entry_depth) return menu_error("menu entries nested too deeply");
-  if (!kind_value.is_string()) return invalid_arg(command, "kind", "a menu kind name");
+  if (!kind_value.is_string()) return bridge::invalid_arg(command, "kind", "a menu kind name");
   auto kind = menu_kind_from_name(kind_value.get<std::string_view>());
-  if (!kind) return invalid_arg(command, "kind", "Menu, Submenu, MenuItem, Check, Icon or Predefined");
-  if (!options.is_object()) return invalid_arg(command, "options", "an object");
+  if (!kind) return bridge::invalid_arg(command, "kind", "Menu, Submenu, MenuItem, Check, Icon or Predefined");
+  if (!options.is_object()) return bridge::invalid_arg(command, "options", "an object");
 
   auto node = std::make_shared<MenuNode>();
   node->node_kind = *kind;
   auto id = optional_text(options, command, "id");
   if (!id) return std::unexpected(id.error());
   if (*id) {
-    if ((*id)->empty()) return invalid_arg(command, "id", "a non-empty string");
+    if ((*id)->empty()) return bridge::invalid_arg(command, "id", "a non-empty string");
     node->id = std::move(**id);
   }
   auto text = optional_text(options, command, "text");
   if (!text) return std::unexpected(text.error());
   bool needs_text = *kind == MenuKind::submenu || *kind == MenuKind::normal || *kind == MenuKind::check ||
                     *kind == MenuKind::icon;
-  if (needs_text && !*text) return invalid_arg(command, "text", "a string");
+  if (needs_text && !*text) return bridge::invalid_arg(command, "text", "a string");
   if (*text) node->text = std::move(**text);
   auto enabled = optional_bool(options, command, "enabled");
   if (!enabled) return std::unexpected(enabled.error());
@@ -242,7 +242,7 @@ Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, 
   }
   if (*kind == MenuKind::predefined) {
     json const* item = member(options, "item");
-    if (item == nullptr) return invalid_arg(command, "item", "a predefined item name");
+    if (item == nullptr) return bridge::invalid_arg(command, "item", "a predefined item name");
     if (item->is_string()) {
       auto which = predefined_from_name(item->get<std::string_view>());
       if (!which || *which == PredefinedItem::about) {
@@ -250,7 +250,7 @@ Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, 
           node->predefined = PredefinedItem::about;
           node->about = AboutInfo{};
         } else {
-          return invalid_arg(command, "item", "a predefined item name");
+          return bridge::invalid_arg(command, "item", "a predefined item name");
         }
       } else {
         node->predefined = *which;
@@ -261,7 +261,7 @@ Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, 
       node->predefined = PredefinedItem::about;
       node->about = std::move(*about);
     } else {
-      return invalid_arg(command, "item", "a predefined item name or {\"About\": {...}}");
+      return bridge::invalid_arg(command, "item", "a predefined item name or {\"About\": {...}}");
     }
     if (!*text) {
       std::string_view name = node->about && node->about->name ? std::string_view(*node->about->name) : "";
@@ -282,9 +282,9 @@ Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, 
 }
 
 Result<std::shared_ptr<MenuNode>> target(CallContext& call, std::string_view command) {
-  auto rid = id_field(call.args, command, "rid");
+  auto rid = bridge::id_field(call.args, command, "rid");
   if (!rid) return std::unexpected(rid.error());
-  auto kind = optional_string_field(call.args, command, "kind");
+  auto kind = bridge::optional_string_field(call.args, command, "kind");
   if (!kind) return std::unexpected(kind.error());
   std::optional<std::string_view> k;
   if (*kind) k = **kind;
@@ -466,7 +466,7 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
     static json const none = json::object();
     json const* options = member(call.args, "options");
     auto kind = call.args.find("kind");
-    if (kind == call.args.end()) return invalid_arg("new", "kind", "a menu kind name");
+    if (kind == call.args.end()) return bridge::invalid_arg("new", "kind", "a menu kind name");
     auto node = make_node(made, *p, *kind, options != nullptr ? *options : none, "new", 0);
     if (!node) return std::unexpected(node.error());
     made.kept = true;
@@ -479,12 +479,12 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
       if (!menu) return std::unexpected(menu.error());
       std::size_t position = at_front ? 0 : (*menu)->children.size();
       if (with_position) {
-        auto at = id_field(call.args, command, "position");
+        auto at = bridge::id_field(call.args, command, "position");
         if (!at) return std::unexpected(at.error());
         position = static_cast<std::size_t>(*at);
       }
       json const* items = member(call.args, "items");
-      if (items == nullptr) return invalid_arg(command, "items", "menu entries");
+      if (items == nullptr) return bridge::invalid_arg(command, "items", "menu entries");
       Made made(call);
       auto nodes = entry_nodes(made, *p, *items, command, 0);
       if (!nodes) return std::unexpected(nodes.error());
@@ -504,11 +504,11 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
     auto menu = target_container(call, "remove");
     if (!menu) return std::unexpected(menu.error());
     json const* item = member(call.args, "item");
-    if (item == nullptr) return invalid_arg("remove", "item", "an rid or [rid, kind] pair");
+    if (item == nullptr) return bridge::invalid_arg("remove", "item", "an rid or [rid, kind] pair");
     std::optional<std::uint64_t> rid;
     if (item->is_number_unsigned()) rid = item->get<std::uint64_t>();
     if (item->is_array() && !item->empty() && (*item)[0].is_number_unsigned()) rid = (*item)[0].get<std::uint64_t>();
-    if (!rid) return invalid_arg("remove", "item", "an rid or [rid, kind] pair");
+    if (!rid) return bridge::invalid_arg("remove", "item", "an rid or [rid, kind] pair");
     auto& children = (*menu)->children;
     for (auto it = children.begin(); it != children.end(); ++it) {
       if ((*it)->rid == *rid) {
@@ -522,7 +522,7 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
   group.add("remove_at", [p](CallContext& call) -> Result<json> {
     auto menu = target_container(call, "remove_at");
     if (!menu) return std::unexpected(menu.error());
-    auto position = id_field(call.args, "remove_at", "position");
+    auto position = bridge::id_field(call.args, "remove_at", "position");
     if (!position) return std::unexpected(position.error());
     auto& children = (*menu)->children;
     if (*position >= children.size()) return json(nullptr);
@@ -541,7 +541,7 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
   group.add("get", [](CallContext& call) -> Result<json> {
     auto menu = target_container(call, "get");
     if (!menu) return std::unexpected(menu.error());
-    auto id = string_field(call.args, "get", "id");
+    auto id = bridge::string_field(call.args, "get", "id");
     if (!id) return std::unexpected(id.error());
     auto found = (*menu)->find_id(*id);
     return found ? menu_record(*found) : json(nullptr);
@@ -556,7 +556,7 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
   group.add("set_text", [p](CallContext& call) -> Result<json> {
     auto node = target(call, "set_text");
     if (!node) return std::unexpected(node.error());
-    auto text = string_field(call.args, "set_text", "text");
+    auto text = bridge::string_field(call.args, "set_text", "text");
     if (!text) return std::unexpected(text.error());
     if ((*node)->node_kind == MenuKind::menu) return not_for_kind(**node, "text");
     (*node)->text = std::move(*text);
@@ -604,7 +604,7 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
     }
     auto it = call.args.find("accelerator");
     if (it == call.args.end() || (!it->is_null() && !it->is_string())) {
-      return invalid_arg("set_accelerator", "accelerator", "a string or null");
+      return bridge::invalid_arg("set_accelerator", "accelerator", "a string or null");
     }
     if (it->is_null()) {
       (*node)->accelerator.reset();
@@ -622,7 +622,7 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
     auto node = target(call, "set_icon");
     if (!node) return std::unexpected(node.error());
     if ((*node)->node_kind != MenuKind::icon) return not_for_kind(**node, "icon");
-    if (!call.args.contains("icon")) return invalid_arg("set_icon", "icon", "an image rid, {rgba, width, height} or null");
+    if (!call.args.contains("icon")) return bridge::invalid_arg("set_icon", "icon", "an image rid, {rgba, width, height} or null");
     auto icon = icon_arg(call.args, "set_icon", "icon", call, *p);
     if (!icon) return std::unexpected(icon.error());
     (*node)->icon = std::move(*icon);
@@ -633,11 +633,11 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
   group.add("popup", [p](CallContext& call) -> Result<json> {
     auto menu = target_container(call, "popup");
     if (!menu) return std::unexpected(menu.error());
-    auto window = optional_string_field(call.args, "popup", "window");
+    auto window = bridge::optional_string_field(call.args, "popup", "window");
     if (!window) return std::unexpected(window.error());
     std::optional<Point> at;
     if (json const* value = member(call.args, "at")) {
-      if (!value->is_object()) return invalid_arg("popup", "at", "{x, y}");
+      if (!value->is_object()) return bridge::invalid_arg("popup", "at", "{x, y}");
       auto point = point_arg(*value, "popup");
       if (!point) return std::unexpected(point.error());
       at = *point;
@@ -649,7 +649,7 @@ void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform
   group.add("set_as_window_menu", [p](CallContext& call) -> Result<json> {
     auto menu = target_container(call, "set_as_window_menu");
     if (!menu) return std::unexpected(menu.error());
-    auto window = optional_string_field(call.args, "set_as_window_menu", "window");
+    auto window = bridge::optional_string_field(call.args, "set_as_window_menu", "window");
     if (!window) return std::unexpected(window.error());
     auto set = p->set_window_menu(*menu, window->value_or(std::string(call.window_label)));
     if (!set) return std::unexpected(set.error());

@@ -1,5 +1,5 @@
 // The menu group's toolkit half: GTK widgets that mirror the menu model
-// (shell/groups/menu_model.hpp), pop-up menus, menu bars above the web view,
+// (shell/groups/menu.hpp), pop-up menus, menu bars above the web view,
 // the predefined items' actions and the menu event.
 //
 // Activating an item of the page's own (not a predefined one) emits the
@@ -19,9 +19,8 @@
 #include <vector>
 
 #include "shell/groups/image.hpp"
-#include "shell/groups/menu_model.hpp"
+#include "shell/groups/menu.hpp"
 #include "shell/gtk/app_internal.hpp"
-#include "shell/gtk/events.hpp"
 
 namespace shell {
 namespace {
@@ -356,7 +355,7 @@ WindowMenus::~WindowMenus() {
   drop_popup(*this);
 }
 
-void add_menu_commands(bridge::CommandGroup& group, App& app) {
+void groups::add_menu_commands(bridge::CommandGroup& group, App& app) {
   auto const& context = app.context();
   groups::DefaultMenuInfo info{context.package_description.name, context.package_description.version.to_string(),
                                context.configuration.bundle_settings.publisher,

@@ -16,7 +16,12 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/core/error.hpp"
-#include "shell/groups/args.hpp"
+#include "shell/bridge/args.hpp"
+#include "shell/bridge/registry.hpp"
+
+namespace shell {
+class App;
+}
 
 namespace shell::groups {
 
@@ -63,5 +68,9 @@ std::optional<std::size_t> monitor_at_physical_point(std::span<MonitorInfo const
 // "dark" when the toolkit prefers a dark variant or the theme's name says it
 // is one ("Adwaita-dark", "Adwaita:dark"); "light" otherwise.
 std::string_view theme_name(bool prefer_dark, std::string_view toolkit_theme);
+
+// The toolkit half, in shell/gtk/groups/window.cpp, adds the commands that act on its windows
+// and pages; the built-in list calls it once the application exists.
+void add_window_commands(bridge::CommandGroup& group, App& application);
 
 }  // namespace shell::groups

@@ -1,0 +1,55 @@
+// The webview group's toolkit half: each window's one web view, measured in
+// physical pixels (logical pixels times the window's scale factor).
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/groups/webview.hpp"
+#include "shell/groups/window.hpp"
+#include "shell/gtk/app_internal.hpp"
+
+namespace shell {
+namespace {
+
+using nlohmann::json;
+using bridge::CallContext;
+
+std::unexpected<Error> webview_not_found(std::string_view label) {
+  return fail(ErrorKind::webview, "webview " + std::string(label) + " not found");
+}
+
+Result<WebWindow*> target_webview(App& app, CallContext const& call, std::string_view command) {
+  auto label = groups::target_label(call.args, command, call.webview_label);
+  if (!label) return std::unexpected(label.error());
+  WebWindow* w = app.find_window(*label);
+  if (w == nullptr || w->view == nullptr) return webview_not_found(*label);
+  return w;
+}
+
+}  // namespace
+
+void groups::add_webview_commands(bridge::CommandGroup& group, App& app) {
+  group.add("get_all_webviews", [&app](CallContext&) -> Result<json> {
+    json list = json::array();
+    for (auto const& w : app.windows()) {
+      if (w->view != nullptr) list.push_back({{"label", w->label}, {"windowLabel", w->label}});
+    }
+    return list;
+  });
+  group.add("webview_position", [&app](CallContext& call) -> Result<json> {
+    auto w = target_webview(app, call, "webview_position");
+    if (!w) return std::unexpected(w.error());
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET((*w)->view), (*w)->window, 0, 0, &x, &y);
+    return groups::physical_position(x, y, gtk_widget_get_scale_factor((*w)->window));
+  });
+  group.add("webview_size", [&app](CallContext& call) -> Result<json> {
+    auto w = target_webview(app, call, "webview_size");
+    if (!w) return std::unexpected(w.error());
+    GtkWidget* view = GTK_WIDGET((*w)->view);
+    return groups::physical_size(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view),
+                                 gtk_widget_get_scale_factor((*w)->window));
+  });
+}
+
+}  // namespace shell
