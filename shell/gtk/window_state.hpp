@@ -15,7 +15,7 @@ using GtkAccelGroup = struct _GtkAccelGroup;
 namespace shell {
 
 namespace groups {
-struct MenuNode;
+class MenuNode;
 }
 
 struct WebWindow;

@@ -56,12 +56,12 @@ std::optional<EventTarget> reference_target(json const& value) {
   if (!value.is_object() || !value.contains("kind") || !value["kind"].is_string()) return std::nullopt;
   std::string const& kind = value["kind"].get_ref<std::string const&>();
   if (kind == "Any") return EventTarget::any();
-  if (kind != ErrorKind::window && kind != ErrorKind::webview) return std::nullopt;
+  if (kind != "Window" && kind != "Webview") return std::nullopt;
   if (!value.contains("label") || !value["label"].is_string() || value["label"].get<std::string>().empty()) {
     return std::nullopt;
   }
   std::string label = value["label"].get<std::string>();
-  return kind == ErrorKind::window ? EventTarget::window(label) : EventTarget::webview(label);
+  return kind == "Window" ? EventTarget::window(label) : EventTarget::webview(label);
 }
 
 // An emission to Any reaches everything; one to a label reaches listeners
@@ -72,7 +72,7 @@ bool reference_reaches(EventTarget const& emission, EventTarget const& listener)
 }
 
 void check_refusal(shell::Error const& error, std::string_view command) {
-  ORV_FUZZ_CHECK(error.kind == ErrorKind::invalid_args);
+  ORV_FUZZ_CHECK(error.kind == shell::ErrorKind::invalid_args);
   ORV_FUZZ_CHECK(error.message.starts_with("invalid args `"));
   ORV_FUZZ_CHECK(error.message.find("` for command `" + std::string(command) + "`: expected ") != std::string::npos);
 }

@@ -250,9 +250,9 @@ struct Run {
       for (auto const& node : alive) learn(node);
     } else {
       using shell::ErrorKind;
-      static std::set<ErrorKind> const kinds{ErrorKind::invalid_args, ErrorKind::menu,   ErrorKind::resource,
-                                             ErrorKind::accelerator,  ErrorKind::window, ErrorKind::image,
-                                             ErrorKind::unknown};
+      static std::set<ErrorKind> const kinds{shell::ErrorKind::invalid_args, shell::ErrorKind::menu,   shell::ErrorKind::resource,
+                                             shell::ErrorKind::accelerator,  shell::ErrorKind::window, shell::ErrorKind::image,
+                                             shell::ErrorKind::unknown};
       ORV_FUZZ_CHECK(kinds.contains(got.error().kind));
       ORV_FUZZ_CHECK(!got.error().message.empty());
       ORV_FUZZ_CHECK(fingerprint() == before);

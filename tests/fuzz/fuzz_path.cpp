@@ -178,11 +178,11 @@ PathGroup& path_group() {
 
 // A refusal names the field and the command.
 void check_refusal(shell::Error const& error, std::string_view command) {
-  if (command == "resolve_directory" && error.kind == ErrorKind::path) {
+  if (command == "resolve_directory" && error.kind == shell::ErrorKind::path) {
     ORV_FUZZ_CHECK(error.message == "unknown path");
     return;
   }
-  ORV_FUZZ_CHECK(error.kind == ErrorKind::invalid_args);
+  ORV_FUZZ_CHECK(error.kind == shell::ErrorKind::invalid_args);
   ORV_FUZZ_CHECK(error.message.starts_with("invalid args `"));
   ORV_FUZZ_CHECK(error.message.find("` for command `" + std::string(command) + "`: expected ") != std::string::npos);
 }
@@ -232,7 +232,7 @@ void check_commands(json const& args) {
   bool directory = args.contains("directory") && names_directory(args["directory"]);
   if (!(directory && optional_string_at(args, "path"))) {
     ORV_FUZZ_CHECK(!got.has_value());
-    ORV_FUZZ_CHECK(got.error().kind == ErrorKind::invalid_args);
+    ORV_FUZZ_CHECK(got.error().kind == shell::ErrorKind::invalid_args);
   }
   if (!got) {
     check_refusal(got.error(), "resolve_directory");
