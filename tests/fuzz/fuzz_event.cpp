@@ -157,9 +157,9 @@ void run_call(Model& m, std::string_view command, std::string const& webview, js
     ORV_FUZZ_CHECK(sent.size() == reached.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
       auto const& [id, listener] = reached[i];
-      json text = json::parse(sent[i].text);
+      json const want = {{"event", listener.event}, {"id", id}, {"payload", got->payload}};
       ORV_FUZZ_CHECK(sent[i].webview_label == listener.webview_label && sent[i].handler == listener.handler &&
-                     text == json{{"event", listener.event}, {"id", id}, {"payload", got->payload}});
+                     json::parse(sent[i].text) == want);
     }
   } else if (command == "gone") {
     m.table.release(webview);
