@@ -29,6 +29,18 @@ std::vector<std::pair<std::uint64_t, EventListenerTable::Listener>> EventListene
   return out;
 }
 
+std::vector<EventDelivery> EventListenerTable::deliveries(std::string_view event, EventTarget const& emission,
+                                                          nlohmann::json const& payload) const {
+  std::vector<EventDelivery> out;
+  for (auto const& [id, listener] : reached(event, emission)) {
+    nlohmann::json delivery = {{"event", listener.event}, {"id", id}, {"payload", payload}};
+    // Text that is not UTF-8 is replaced: a delivery never fails on it.
+    out.push_back({listener.webview_label, listener.handler,
+                   delivery.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+  }
+  return out;
+}
+
 void EventListenerTable::release(std::string_view webview_label) {
   std::erase_if(listeners_, [webview_label](auto const& entry) { return entry.second.webview_label == webview_label; });
 }

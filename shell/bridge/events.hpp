@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "shell/core/error.hpp"
 
 namespace shell::bridge {
@@ -59,6 +61,14 @@ Result<void> remove_own_listener(std::map<std::uint64_t, Listener>& listeners, s
   return {};
 }
 
+// One message of an emission: the page of `webview_label` calls its
+// callback `handler` with `text`, the delivery's JSON text.
+struct EventDelivery {
+  std::string webview_label;
+  std::uint64_t handler = 0;
+  std::string text;
+};
+
 class EventListenerTable {
  public:
   struct Listener {
@@ -75,6 +85,10 @@ class EventListenerTable {
   // The listeners an emission reaches, by id in registration order. Copies,
   // so a delivery may change the table.
   std::vector<std::pair<std::uint64_t, Listener>> reached(std::string_view event, EventTarget const& emission) const;
+  // What the emission sends, one delivery for each listener it reaches, in
+  // the same order: all a toolkit needs to pass it on.
+  std::vector<EventDelivery> deliveries(std::string_view event, EventTarget const& emission,
+                                        nlohmann::json const& payload) const;
   void release(std::string_view webview_label);
   std::size_t size() const { return listeners_.size(); }
 

@@ -1,6 +1,8 @@
 #include "shell/groups/event.hpp"
 
-#include "shell/bridge/args.hpp"
+#include <utility>
+
+#include "shell/bridge/app_state.hpp"
 #include "shell/bridge/args.hpp"
 
 namespace shell::groups {
@@ -34,42 +36,54 @@ Result<EventTarget> decode_event_target(json const& value, std::string_view comm
   return name == "Window" ? EventTarget::window(std::move(text)) : EventTarget::webview(std::move(text));
 }
 
-Result<ListenArgs> decode_listen(json const& args, std::string_view caller_webview) {
-  auto event = bridge::event_name_field(args, "listen");
-  if (!event) return std::unexpected(event.error());
-  auto handler = bridge::id_field(args, "listen", "handler");
-  if (!handler) return std::unexpected(handler.error());
-  ListenArgs out{std::move(*event), EventTarget::webview(std::string(caller_webview)), *handler};
-  if (auto it = args.find("target"); it != args.end() && !it->is_null()) {
-    auto target = decode_event_target(*it, "listen");
-    if (!target) return std::unexpected(target.error());
-    out.target = std::move(*target);
+Result<ListenArgs> decode_listen(bridge::CallContext const& call) {
+  ORV_TRY(auto event, bridge::event_name_field(call));
+  ORV_TRY(auto handler, bridge::id_field(call, "handler"));
+  ListenArgs out{std::move(event), EventTarget::webview(std::string(call.webview_label)), handler};
+  if (auto it = call.args.find("target"); it != call.args.end() && !it->is_null()) {
+    ORV_TRY(out.target, decode_event_target(*it, call.command));
   }
   return out;
 }
 
-Result<UnlistenArgs> decode_unlisten(json const& args) {
-  auto event = bridge::event_name_field(args, "unlisten");
-  if (!event) return std::unexpected(event.error());
-  auto id = bridge::id_field(args, "unlisten", "eventId");
-  if (!id) return std::unexpected(id.error());
-  return UnlistenArgs{std::move(*event), *id};
+Result<UnlistenArgs> decode_unlisten(bridge::CallContext const& call) {
+  ORV_TRY(auto event, bridge::event_name_field(call));
+  ORV_TRY(auto id, bridge::id_field(call, "eventId"));
+  return UnlistenArgs{std::move(event), id};
 }
 
-Result<EmitArgs> decode_emit(json const& args) {
-  auto event = bridge::event_name_field(args, "emit");
-  if (!event) return std::unexpected(event.error());
-  return EmitArgs{EventTarget::any(), std::move(*event), payload_of(args)};
+Result<EmitArgs> decode_emit(bridge::CallContext const& call) {
+  ORV_TRY(auto event, bridge::event_name_field(call));
+  return EmitArgs{EventTarget::any(), std::move(event), payload_of(call.args)};
 }
 
-Result<EmitArgs> decode_emit_to(json const& args) {
-  auto it = args.find("target");
-  if (it == args.end()) return bridge::invalid_arg("emit_to", "target", target_expected);
-  auto target = decode_event_target(*it, "emit_to");
-  if (!target) return std::unexpected(target.error());
-  auto event = bridge::event_name_field(args, "emit_to");
-  if (!event) return std::unexpected(event.error());
-  return EmitArgs{std::move(*target), std::move(*event), payload_of(args)};
+Result<EmitArgs> decode_emit_to(bridge::CallContext const& call) {
+  auto it = call.args.find("target");
+  if (it == call.args.end()) return bridge::invalid_arg(call, "target", target_expected);
+  ORV_TRY(auto target, decode_event_target(*it, call.command));
+  ORV_TRY(auto event, bridge::event_name_field(call));
+  return EmitArgs{std::move(target), std::move(event), payload_of(call.args)};
+}
+
+void add_event_commands(bridge::CommandGroup& group, EventSender send) {
+  group.add("listen", [](bridge::CallContext& call) -> Result<json> {
+    ORV_TRY(auto args, decode_listen(call));
+    return call.app.events.add(bridge::EventListenerTable::Listener{std::move(args.event), std::move(args.target),
+                                                                    std::string(call.webview_label), args.handler});
+  });
+  group.add("unlisten", [](bridge::CallContext& call) -> Result<json> {
+    ORV_TRY(auto args, decode_unlisten(call));
+    ORV_TRY_STEP(call.app.events.remove(args.event, args.event_id, call.webview_label));
+    return json(nullptr);
+  });
+  // "emit" and "emit_to" differ only in how their arguments name the target.
+  for (auto [name, decode] : {std::pair{"emit", &decode_emit}, std::pair{"emit_to", &decode_emit_to}}) {
+    group.add(name, [send, decode](bridge::CallContext& call) -> Result<json> {
+      ORV_TRY(auto args, decode(call));
+      for (auto const& delivery : call.app.events.deliveries(args.event, args.target, args.payload)) send(delivery);
+      return json(nullptr);
+    });
+  }
 }
 
 }  // namespace shell::groups

@@ -1,6 +1,9 @@
 #pragma once
 
-// Arguments of the event group's commands.
+// The event group: pages listen for named events and emit them to each
+// other. Listening, targeting and the wire form of a delivery are the event
+// table's (shell/bridge/events.hpp); the commands are all here, and the
+// toolkit half only hands each delivery to its web view's page.
 //   listen   {event, target?, handler}  target defaults to the calling web view
 //   unlisten {event, eventId}
 //   emit     {event, payload?}
@@ -10,14 +13,15 @@
 // payload is null.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "shell/bridge/events.hpp"
-#include "shell/core/error.hpp"
 #include "shell/bridge/registry.hpp"
+#include "shell/core/error.hpp"
 
 namespace shell {
 class App;
@@ -42,14 +46,22 @@ struct EmitArgs {
   nlohmann::json payload;
 };
 
+// Errors name `command`, the command whose argument `value` is.
 Result<bridge::EventTarget> decode_event_target(nlohmann::json const& value, std::string_view command);
-Result<ListenArgs> decode_listen(nlohmann::json const& args, std::string_view caller_webview);
-Result<UnlistenArgs> decode_unlisten(nlohmann::json const& args);
-Result<EmitArgs> decode_emit(nlohmann::json const& args);
-Result<EmitArgs> decode_emit_to(nlohmann::json const& args);
+// A listener's target is the calling web view unless the call names one.
+Result<ListenArgs> decode_listen(bridge::CallContext const& call);
+Result<UnlistenArgs> decode_unlisten(bridge::CallContext const& call);
+Result<EmitArgs> decode_emit(bridge::CallContext const& call);
+Result<EmitArgs> decode_emit_to(bridge::CallContext const& call);
 
-// The toolkit half, in shell/gtk/groups/event.cpp, adds the commands that act on its windows
-// and pages; the built-in list calls it once the application exists.
+// Hands one delivery to the page of its web view; a web view that is gone
+// gets nothing. Main thread.
+using EventSender = std::function<void(bridge::EventDelivery const&)>;
+
+void add_event_commands(bridge::CommandGroup& group, EventSender send);
+
+// The toolkit half, in shell/gtk/groups/event.cpp, adds the commands with its
+// sender; the built-in list calls it once the application exists.
 void add_event_commands(bridge::CommandGroup& group, App& application);
 
 }  // namespace shell::groups

@@ -7,9 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <variant>
 
-#include "shell/bridge/message.hpp"
+#include "shell/bridge/app_state.hpp"
 #include "shell/bridge/args.hpp"
+#include "shell/bridge/message.hpp"
+#include "shell/core/glib_ptr.hpp"
 
 namespace shell::groups {
 namespace {
@@ -102,6 +106,95 @@ std::shared_ptr<Image> to_rgba(GdkPixbuf* pixbuf) {
   return std::make_shared<Image>(std::move(out), width, height);
 }
 
+// Closes the file on every way out; errno is read before that.
+struct FileDescriptor {
+  explicit FileDescriptor(int opened) : fd(opened) {}
+  FileDescriptor(FileDescriptor const&) = delete;
+  FileDescriptor& operator=(FileDescriptor const&) = delete;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd;
+};
+
+using Input = std::variant<std::vector<std::uint8_t>, std::string>;  // bytes, or a file's path
+
+Result<std::shared_ptr<Image>> decode_input(Input const& input) {
+  if (auto const* path = std::get_if<std::string>(&input)) {
+    ORV_TRY(auto bytes, read_image_file(*path));
+    return decode_image(bytes);
+  }
+  return decode_image(std::get<std::vector<std::uint8_t>>(input));
+}
+
+// The pixels as a JSON array of numbers, written by hand: fast enough for
+// 64 MiB on a worker, and no JSON value per byte.
+std::string bytes_as_json(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out += '[';
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out += ',';
+    unsigned v = bytes[i];
+    if (v >= 100) out += static_cast<char>('0' + v / 100);
+    if (v >= 10) out += static_cast<char>('0' + v / 10 % 10);
+    out += static_cast<char>('0' + v % 10);
+  }
+  out += ']';
+  return out;
+}
+
+// What the handlers share. Work handed off holds it weakly, so work that
+// finishes after the commands (and the application) have gone touches
+// nothing.
+struct ImageCommands {
+  OffLoop off_loop;
+};
+
+// `work` off the loop, its result (an error when it throws) to `finish` on it.
+template <class T>
+void run_off_loop(ImageCommands const& commands, std::function<Result<T>()> work,
+                  std::function<void(Result<T>)> finish) {
+  auto result = std::make_shared<Result<T>>(fail(ErrorKind::image, "internal error"));
+  commands.off_loop(
+      [result, work = std::move(work)]() {
+        try {
+          *result = work();
+        } catch (...) {
+          *result = fail(ErrorKind::image, "internal error");
+        }
+      },
+      [result, finish = std::move(finish)]() { finish(std::move(*result)); });
+}
+
+void start_decode(std::shared_ptr<ImageCommands> const& commands, bridge::CallContext& call, Result<Input> input,
+                  bridge::Completion done) {
+  if (!input) return done(std::unexpected(std::move(input).error()));
+  std::function<void(Result<std::shared_ptr<Image>>)> finish =
+      [weak = std::weak_ptr<ImageCommands>(commands), state = &call.app, webview = std::string(call.webview_label),
+       document = call.app.document(call.webview_label), done](Result<std::shared_ptr<Image>> image) {
+        auto alive = weak.lock();
+        if (!alive) return;
+        // The page that asked went meanwhile: its image must not outlive it.
+        if (state->document(webview) != document) return done(fail(ErrorKind::image, "the page that asked is gone"));
+        if (!image) return done(std::unexpected(std::move(image).error()));
+        done(json(state->resources.add(webview, std::move(*image))));
+      };
+  run_off_loop<std::shared_ptr<Image>>(*commands, [input = std::move(*input)]() { return decode_input(input); },
+                                       std::move(finish));
+}
+
+Result<std::string> path_arg(bridge::CallContext const& call) {
+  ORV_TRY(auto path, bridge::string_field(call, "path"));
+  if (path.empty() || path.find('\0') != std::string::npos) return bridge::invalid_arg(call, "path", "a file path");
+  return path;
+}
+
+Result<std::shared_ptr<Image>> image_arg(bridge::CallContext const& call) {
+  ORV_TRY(auto rid, bridge::id_field(call, "rid"));
+  return call.app.resources.get<Image>(call.webview_label, rid);
+}
+
 }  // namespace
 
 Result<void> check_image_size(std::uint64_t width, std::uint64_t height) {
@@ -112,127 +205,137 @@ Result<void> check_image_size(std::uint64_t width, std::uint64_t height) {
   return {};
 }
 
-Result<std::vector<std::uint8_t>> bytes_field(json const& args, std::string_view command, std::string_view field,
+Result<std::vector<std::uint8_t>> bytes_field(bridge::CallContext const& call, std::string_view field,
                                               std::size_t limit) {
   constexpr std::string_view expected = "an array of bytes (0 to 255) or base64 text";
-  if (!args.is_object() || !args.contains(field)) return bridge::invalid_arg(command, field, expected);
-  json const& value = args.at(field);
+  auto it = call.args.find(field);
+  if (it == call.args.end()) return bridge::invalid_arg(call, field, expected);
+  json const& value = *it;
   std::vector<std::uint8_t> out;
   if (value.is_array()) {
     if (value.size() > limit) return fail(ErrorKind::image, "image data too large");
     out.reserve(value.size());
     for (json const& item : value) {
-      if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) return bridge::invalid_arg(command, field, expected);
+      if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255) return bridge::invalid_arg(call, field, expected);
       out.push_back(static_cast<std::uint8_t>(item.get<std::uint64_t>()));
     }
     return out;
   }
-  if (!value.is_string()) return bridge::invalid_arg(command, field, expected);
+  if (!value.is_string()) return bridge::invalid_arg(call, field, expected);
   auto const& text = value.get_ref<std::string const&>();
   // Strict standard base64: the alphabet, and '=' padding only at the end.
-  if (text.size() % 4 != 0) return bridge::invalid_arg(command, field, expected);
+  if (text.size() % 4 != 0) return bridge::invalid_arg(call, field, expected);
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
     bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
               (c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '='));
-    if (!ok) return bridge::invalid_arg(command, field, expected);
+    if (!ok) return bridge::invalid_arg(call, field, expected);
   }
   if (text.size() / 4 * 3 > limit + 2) return fail(ErrorKind::image, "image data too large");
   gsize length = 0;
-  guchar* decoded = g_base64_decode(text.c_str(), &length);
-  out.assign(decoded, decoded + length);
-  g_free(decoded);
+  std::unique_ptr<guchar, GReleaser<g_free>> decoded(g_base64_decode(text.c_str(), &length));
+  out.assign(decoded.get(), decoded.get() + length);
   if (out.size() > limit) return fail(ErrorKind::image, "image data too large");
   return out;
 }
 
-Result<std::shared_ptr<Image>> decode_new_image(json const& args) {
-  auto width = bridge::id_field(args, "new", "width");
-  if (!width) return std::unexpected(width.error());
-  auto height = bridge::id_field(args, "new", "height");
-  if (!height) return std::unexpected(height.error());
-  if (auto size = check_image_size(*width, *height); !size) return std::unexpected(size.error());
-  std::size_t expected = static_cast<std::size_t>(*width * *height * 4);
-  auto rgba = bytes_field(args, "new", "rgba", expected);
-  if (!rgba) return std::unexpected(rgba.error());
-  if (rgba->size() != expected) {
-    return fail(ErrorKind::image, "rgba holds " + std::to_string(rgba->size()) + " bytes, but a " + std::to_string(*width) +
-                             "x" + std::to_string(*height) + " image needs " + std::to_string(expected));
+Result<std::shared_ptr<Image>> decode_new_image(bridge::CallContext const& call) {
+  ORV_TRY(auto width, bridge::id_field(call, "width"));
+  ORV_TRY(auto height, bridge::id_field(call, "height"));
+  ORV_TRY_STEP(check_image_size(width, height));
+  std::size_t expected = static_cast<std::size_t>(width * height * 4);
+  ORV_TRY(auto rgba, bytes_field(call, "rgba", expected));
+  if (rgba.size() != expected) {
+    return fail(ErrorKind::image, "rgba holds " + std::to_string(rgba.size()) + " bytes, but a " + std::to_string(width) +
+                                      "x" + std::to_string(height) + " image needs " + std::to_string(expected));
   }
-  return std::make_shared<Image>(std::move(*rgba), static_cast<std::uint32_t>(*width),
-                                 static_cast<std::uint32_t>(*height));
+  return std::make_shared<Image>(std::move(rgba), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
 }
 
 Result<std::shared_ptr<Image>> decode_image(std::span<const std::uint8_t> encoded) {
   if (encoded.size() > max_encoded_image_bytes) return fail(ErrorKind::image, "image data too large");
   char const* format = format_of(encoded);
   if (format == nullptr) return fail(ErrorKind::image, "unsupported image format");
-  if (!offsets_fit(format, encoded)) return fail(ErrorKind::image, "cannot decode " + std::string(format) + ": truncated data");
+  auto cannot = [format](std::string const& why) {
+    return fail(ErrorKind::image, "cannot decode " + std::string(format) + ": " + why);
+  };
+  if (!offsets_fit(format, encoded)) return cannot("truncated data");
   GError* error = nullptr;
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(format, &error);
-  if (loader == nullptr) return fail(ErrorKind::image, "cannot decode " + std::string(format) + ": " + from_gerror(ErrorKind::image, error).message);
+  GObjectPtr<GdkPixbufLoader> loader = adopt(gdk_pixbuf_loader_new_with_type(format, &error));
+  if (loader == nullptr) return cannot(from_gerror(ErrorKind::image, error).message);
   SizeCheck check;
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &check);
+  g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
   // In slices, so that a size found too large stops the work early.
   constexpr std::size_t slice = 64 * 1024;
   bool written = true;
   for (std::size_t at = 0; at < encoded.size() && written && !check.too_large; at += slice) {
     std::size_t n = std::min(slice, encoded.size() - at);
-    written = gdk_pixbuf_loader_write(loader, encoded.data() + at, n, &error) != FALSE;
+    written = gdk_pixbuf_loader_write(loader.get(), encoded.data() + at, n, &error) != FALSE;
   }
-  bool closed = gdk_pixbuf_loader_close(loader, written ? &error : nullptr) != FALSE;
-  Result<std::shared_ptr<Image>> result = std::unexpected(too_large());
-  if (!check.too_large) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-    if (!written || !closed || pixbuf == nullptr) {
-      std::string why = error != nullptr ? from_gerror(ErrorKind::image, error).message : "no image in the data";
-      error = nullptr;
-      result = fail(ErrorKind::image, "cannot decode " + std::string(format) + ": " + why);
-    } else {
-      result = to_rgba(pixbuf);
-    }
+  // A loader is closed even after a failed write; only the first failure is kept.
+  bool closed = gdk_pixbuf_loader_close(loader.get(), written ? &error : nullptr) != FALSE;
+  GErrorPtr failure(error);
+  if (check.too_large) return std::unexpected(too_large());
+  GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+  if (!written || !closed || pixbuf == nullptr) {
+    return cannot(failure ? from_gerror(ErrorKind::image, failure.release()).message : "no image in the data");
   }
-  g_clear_error(&error);
-  g_object_unref(loader);
-  return result;
+  return to_rgba(pixbuf);
 }
 
 Result<std::vector<std::uint8_t>> read_image_file(std::string const& path) {
   auto failed = [&path](std::string_view what, int code) {
     return fail(ErrorKind::io, std::string(what) + " " + path + ": " + std::strerror(code));
   };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return failed("cannot open", errno);
+  FileDescriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)};
+  if (file.fd < 0) return failed("cannot open", errno);
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    int code = errno;
-    ::close(fd);
-    return failed("cannot read", code);
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail(ErrorKind::io, "not a regular file: " + path);
-  }
+  if (::fstat(file.fd, &info) != 0) return failed("cannot read", errno);
+  if (!S_ISREG(info.st_mode)) return fail(ErrorKind::io, "not a regular file: " + path);
   if (static_cast<std::uint64_t>(info.st_size) > max_encoded_image_bytes) {
-    ::close(fd);
     return fail(ErrorKind::image, "image data too large");
   }
   std::vector<std::uint8_t> out(static_cast<std::size_t>(info.st_size));
   std::size_t got = 0;
   while (got < out.size()) {
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    ssize_t n = ::read(file.fd, out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int code = errno;
-      ::close(fd);
-      return failed("cannot read", code);
-    }
+    if (n < 0) return failed("cannot read", errno);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  ::close(fd);
   out.resize(got);
   return out;
+}
+
+void add_image_commands(bridge::CommandGroup& group, OffLoop off_loop) {
+  auto commands = std::make_shared<ImageCommands>(ImageCommands{std::move(off_loop)});
+  group.add("new", [](bridge::CallContext& call) -> Result<json> {
+    ORV_TRY(auto image, decode_new_image(call));
+    return call.app.resources.add(std::string(call.webview_label), std::move(image));
+  });
+  group.add_async("from_bytes", [commands](bridge::CallContext& call, bridge::Completion done) {
+    start_decode(commands, call, bytes_field(call, "bytes", max_encoded_image_bytes), std::move(done));
+  });
+  group.add_async("from_path", [commands](bridge::CallContext& call, bridge::Completion done) {
+    start_decode(commands, call, path_arg(call), std::move(done));
+  });
+  group.add_async("rgba", [commands](bridge::CallContext& call, bridge::Completion done) {
+    auto image = image_arg(call);
+    if (!image) return done(std::unexpected(std::move(image).error()));
+    // Images are never changed once made, so the worker may read the
+    // pixels while the page closes the resource: the pointer keeps them.
+    run_off_loop<std::string>(
+        *commands, [image = *std::move(image)]() -> Result<std::string> { return bytes_as_json(image->rgba()); },
+        [done](Result<std::string> text) {
+          if (!text) return done(std::unexpected(std::move(text).error()));
+          done.with_json_text(*std::move(text));
+        });
+  });
+  group.add("size", [](bridge::CallContext& call) -> Result<json> {
+    ORV_TRY(auto image, image_arg(call));
+    return json{{"width", image->width()}, {"height", image->height()}};
+  });
 }
 
 }  // namespace shell::groups

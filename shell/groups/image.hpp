@@ -12,6 +12,7 @@
 // file is called.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,9 +21,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/bridge/registry.hpp"
 #include "shell/bridge/resources.hpp"
 #include "shell/core/error.hpp"
-#include "shell/bridge/registry.hpp"
 
 namespace shell {
 class App;
@@ -54,12 +55,13 @@ class Image final : public bridge::Resource {
 // pixel count is within max_image_pixels.
 Result<void> check_image_size(std::uint64_t width, std::uint64_t height);
 
-// A bytes field (array of numbers or base64 text), at most `limit` bytes.
-Result<std::vector<std::uint8_t>> bytes_field(nlohmann::json const& args, std::string_view command,
-                                              std::string_view field, std::size_t limit);
+// A bytes field of the call's arguments (array of numbers or base64 text),
+// at most `limit` bytes.
+Result<std::vector<std::uint8_t>> bytes_field(bridge::CallContext const& call, std::string_view field,
+                                              std::size_t limit);
 
 // "new" {rgba, width, height}: rgba must hold exactly width * height * 4 bytes.
-Result<std::shared_ptr<Image>> decode_new_image(nlohmann::json const& args);
+Result<std::shared_ptr<Image>> decode_new_image(bridge::CallContext const& call);
 
 // Decodes an encoded image (see above). Safe on any thread.
 Result<std::shared_ptr<Image>> decode_image(std::span<const std::uint8_t> encoded);
@@ -67,8 +69,20 @@ Result<std::shared_ptr<Image>> decode_image(std::span<const std::uint8_t> encode
 // Reads a file for decoding: a regular file of at most max_encoded_image_bytes.
 Result<std::vector<std::uint8_t>> read_image_file(std::string const& path);
 
-// The toolkit half, in shell/gtk/groups/image.cpp, adds the commands that act on its windows
-// and pages; the built-in list calls it once the application exists.
+// Runs `work` on a worker thread, then `finish` on the main thread; called
+// on the main thread. `work` touches only what it holds itself and throws
+// nothing; `finish` may answer the call.
+using OffLoop = std::function<void(std::function<void()> work, std::function<void()> finish)>;
+
+// The group's commands. Images belong to the calling web view's page, as
+// its resources. Decoding and the pixels' JSON text for "rgba" are made
+// through `off_loop`, so no page stalls the loop; an image decoded for a page
+// that has gone meanwhile is refused, not kept.
+void add_image_commands(bridge::CommandGroup& group, OffLoop off_loop);
+
+// The toolkit half, in shell/gtk/groups/image.cpp, adds the commands with a
+// worker of GLib's pool; the built-in list calls it once the application
+// exists.
 void add_image_commands(bridge::CommandGroup& group, App& application);
 
 }  // namespace shell::groups

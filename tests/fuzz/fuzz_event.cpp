@@ -12,7 +12,8 @@
 // naming the command; the listener table agrees with a model of it: ids
 // count up, unlisten removes only a listener of that event and web view, an
 // emission reaches exactly the listeners the targeting rule picks, in
-// registration order, and a page's going takes exactly its listeners.
+// registration order, each sent {event, id, payload} for its web view's
+// handler, and a page's going takes exactly its listeners.
 
 #include <algorithm>
 #include <map>
@@ -22,8 +23,9 @@
 
 #include "fuzz_calls.hpp"
 #include "fuzz_check.hpp"
-#include "shell/bridge/events.hpp"
+#include "shell/bridge/app_state.hpp"
 #include "shell/bridge/args.hpp"
+#include "shell/bridge/events.hpp"
 #include "shell/bridge/message.hpp"
 #include "shell/groups/event.hpp"
 
@@ -110,11 +112,13 @@ struct Model {
 
 void run_call(Model& m, std::string_view command, std::string const& webview, json const& args) {
   auto event = event_of(args);
+  shell::bridge::AppState state;
+  shell::bridge::CallContext call{command, webview, webview, args, state};
   if (command == "listen") {
     std::optional<EventTarget> target = EventTarget::webview(webview);
     if (args.contains("target") && !args["target"].is_null()) target = reference_target(args["target"]);
     bool valid = event && non_negative_integer(args, "handler") && target;
-    auto got = decode_listen(args, webview);
+    auto got = decode_listen(call);
     ORV_FUZZ_CHECK(got.has_value() == valid);
     if (!got) return check_refusal(got.error(), "listen");
     ORV_FUZZ_CHECK(got->event == *event && got->target == *target &&
@@ -125,7 +129,7 @@ void run_call(Model& m, std::string_view command, std::string const& webview, js
     m.listeners.push_back({id, got->event, got->target, webview, got->handler});
   } else if (command == "unlisten") {
     bool valid = event && non_negative_integer(args, "eventId");
-    auto got = decode_unlisten(args);
+    auto got = decode_unlisten(call);
     ORV_FUZZ_CHECK(got.has_value() == valid);
     if (!got) return check_refusal(got.error(), "unlisten");
     ORV_FUZZ_CHECK(got->event == *event && got->event_id == args["eventId"].get<std::uint64_t>());
@@ -143,11 +147,20 @@ void run_call(Model& m, std::string_view command, std::string const& webview, js
     std::optional<EventTarget> target = EventTarget::any();
     if (command == "emit_to") target = args.contains("target") ? reference_target(args["target"]) : std::nullopt;
     bool valid = event && target;
-    auto got = command == "emit" ? decode_emit(args) : decode_emit_to(args);
+    auto got = command == "emit" ? decode_emit(call) : decode_emit_to(call);
     ORV_FUZZ_CHECK(got.has_value() == valid);
     if (!got) return check_refusal(got.error(), command);
     ORV_FUZZ_CHECK(got->event == *event && got->target == *target && got->payload == payload_of(args));
     m.check_emission(got->event, got->target);
+    auto reached = m.table.reached(got->event, got->target);
+    auto sent = m.table.deliveries(got->event, got->target, got->payload);
+    ORV_FUZZ_CHECK(sent.size() == reached.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      auto const& [id, listener] = reached[i];
+      json const want = {{"event", listener.event}, {"id", id}, {"payload", got->payload}};
+      ORV_FUZZ_CHECK(sent[i].webview_label == listener.webview_label && sent[i].handler == listener.handler &&
+                     json::parse(sent[i].text) == want);
+    }
   } else if (command == "gone") {
     m.table.release(webview);
     std::erase_if(m.listeners, [&](ModelListener const& l) { return l.webview == webview; });

@@ -20,6 +20,7 @@
 #include <glib.h>
 
 #include "fuzz_check.hpp"
+#include "shell/bridge/app_state.hpp"
 #include "shell/bridge/message.hpp"
 #include "shell/groups/image.hpp"
 
@@ -27,6 +28,7 @@ namespace {
 
 using nlohmann::json;
 using namespace shell::groups;
+using shell::ErrorKind;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t max_decoded_input = 64 * 1024;
@@ -93,7 +95,8 @@ void check_arguments(json const& args) {
   auto h = count_at(args, "height");
   auto rgba = reference_bytes(args, "rgba");
   bool valid = w && h && reference_size(*w, *h) && rgba && rgba->size() == *w * *h * 4;
-  auto made = decode_new_image(args);
+  shell::bridge::AppState state;
+  auto made = decode_new_image(shell::bridge::CallContext{"new", "main", "main", args, state});
   ORV_FUZZ_CHECK(made.has_value() == valid);
   if (made) {
     ORV_FUZZ_CHECK((*made)->width() == *w && (*made)->height() == *h);
@@ -107,7 +110,7 @@ void check_arguments(json const& args) {
   // from_bytes's field, under the real limit and under one small enough to reach.
   auto bytes = reference_bytes(args, "bytes");
   for (std::size_t limit : {max_encoded_image_bytes, std::size_t{16}}) {
-    auto got = bytes_field(args, "from_bytes", "bytes", limit);
+    auto got = bytes_field(shell::bridge::CallContext{"from_bytes", "main", "main", args, state}, "bytes", limit);
     ORV_FUZZ_CHECK(got.has_value() == (bytes && bytes->size() <= limit));
     if (got) {
       ORV_FUZZ_CHECK(*got == *bytes);

@@ -43,18 +43,28 @@ TEST(EventArgs, Targets) {
   }
 }
 
+// A call of `command` from the web view "main", its context as handlers get it.
+struct Call {
+  Call(std::string_view command, char const* args_text, std::string_view webview = "main")
+      : args(json::parse(args_text)), context{command, webview, webview, args, state} {}
+  json args;
+  bridge::AppState state;
+  bridge::CallContext context;
+};
+
 TEST(EventArgs, Commands) {
-  auto listen = decode_listen(json::parse(R"({"event":"a:b/c-d_e","handler":7})"), "main");
+  auto listen = decode_listen(Call("listen", R"({"event":"a:b/c-d_e","handler":7})").context);
   ASSERT_TRUE(listen);
   EXPECT_EQ(listen->target, EventTarget::webview("main"));  // the caller, when none is named
   EXPECT_EQ(listen->handler, 7u);
 
-  auto emit = decode_emit(json::parse(R"({"event":"x"})"));
+  auto emit = decode_emit(Call("emit", R"({"event":"x"})").context);
   ASSERT_TRUE(emit);
   EXPECT_TRUE(emit->payload.is_null());
   EXPECT_EQ(emit->target, EventTarget::any());
 
-  auto emit_to = decode_emit_to(json::parse(R"({"target":{"kind":"Window","label":"w"},"event":"x","payload":[1]})"));
+  auto emit_to =
+      decode_emit_to(Call("emit_to", R"({"target":{"kind":"Window","label":"w"},"event":"x","payload":[1]})").context);
   ASSERT_TRUE(emit_to);
   EXPECT_EQ(emit_to->payload, json::array({1}));
 
@@ -70,6 +80,9 @@ TEST(EventArgs, Commands) {
        "invalid args `event` for command `listen`: expected an event name of letters, digits, '-', '/', ':' and '_'"},
       {"listen", R"({"event":"x","handler":-1})",
        "invalid args `handler` for command `listen`: expected a non-negative integer"},
+      {"listen", R"({"event":"x","handler":1,"target":"main"})",
+       "invalid args `target` for command `listen`: expected {\"kind\": \"Any\"} or {\"kind\": \"Window\" or "
+       "\"Webview\", \"label\": a string}"},
       {"unlisten", R"({"event":"x","eventId":"1"})",
        "invalid args `eventId` for command `unlisten`: expected a non-negative integer"},
       {"emit", R"({"event":7})", "invalid args `event` for command `emit`: expected a string"},
@@ -77,15 +90,59 @@ TEST(EventArgs, Commands) {
   };
   for (auto const& b : bad) {
     SCOPED_TRACE(b.args);
-    json args = json::parse(b.args);
+    Call call(b.command, b.args);
     Error error;
     std::string_view command = b.command;
-    if (command == "listen") error = decode_listen(args, "main").error();
-    if (command == "unlisten") error = decode_unlisten(args).error();
-    if (command == "emit") error = decode_emit(args).error();
-    if (command == "emit_to") error = decode_emit_to(args).error();
+    if (command == "listen") error = decode_listen(call.context).error();
+    if (command == "unlisten") error = decode_unlisten(call.context).error();
+    if (command == "emit") error = decode_emit(call.context).error();
+    if (command == "emit_to") error = decode_emit_to(call.context).error();
     EXPECT_EQ(error.message, b.message);
   }
+}
+
+// The commands as the bridge runs them, with a sender that keeps what it is handed.
+TEST(EventCommands, ListenEmitUnlisten) {
+  std::vector<bridge::EventDelivery> sent;
+  bridge::CommandGroup group("event");
+  add_event_commands(group, [&sent](bridge::EventDelivery const& delivery) { sent.push_back(delivery); });
+  bridge::AppState state;
+  auto run = [&](std::string_view command, std::string_view webview, char const* args_text) {
+    json args = json::parse(args_text);
+    bridge::CallContext call{command, webview, webview, args, state};
+    return (*group.find(command))(call);
+  };
+  auto mine = run("listen", "main", R"({"event":"e","handler":7})");
+  auto theirs = run("listen", "other", R"({"event":"e","handler":8,"target":{"kind":"Any"}})");
+  ASSERT_TRUE(mine && theirs);
+
+  ASSERT_TRUE(run("emit", "other", R"({"event":"e","payload":{"n":1}})"));
+  ASSERT_EQ(sent.size(), 2u);  // in registration order
+  EXPECT_EQ(sent[0].webview_label, "main");
+  EXPECT_EQ(sent[0].handler, 7u);
+  EXPECT_EQ(json::parse(sent[0].text), (json{{"event", "e"}, {"id", *mine}, {"payload", {{"n", 1}}}}));
+  EXPECT_EQ(sent[1].webview_label, "other");
+  EXPECT_EQ(json::parse(sent[1].text)["id"], *theirs);
+
+  // A label reaches only the listeners that named it; an Any listener hears only Any.
+  sent.clear();
+  ASSERT_TRUE(run("emit_to", "other", R"({"event":"e","target":{"kind":"Window","label":"main"}})"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].handler, 7u);
+  EXPECT_TRUE(json::parse(sent[0].text)["payload"].is_null());
+
+  // Only the web view that listens may take its listener away.
+  std::string unlisten = R"({"event":"e","eventId":)" + std::to_string(mine->get<std::uint64_t>()) + "}";
+  EXPECT_EQ(run("unlisten", "other", unlisten.c_str()).error().message,
+            "listener " + std::to_string(mine->get<std::uint64_t>()) + " not found");
+  EXPECT_EQ(*run("unlisten", "main", unlisten.c_str()), json(nullptr));
+  sent.clear();
+  ASSERT_TRUE(run("emit", "main", R"({"event":"e"})"));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].handler, 8u);
+  EXPECT_EQ(run("emit", "main", R"({"event":"e e"})").error().message,
+            "invalid args `event` for command `emit`: expected an event name of letters, digits, '-', '/', ':' and "
+            "'_'");
 }
 
 TEST(EventListeners, WhoAnEmissionReaches) {

@@ -3,8 +3,14 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "shell/bridge/app_state.hpp"
+#include "shell/core/glib_ptr.hpp"
 #include "shell/groups/image.hpp"
 
 namespace shell::groups {
@@ -17,10 +23,10 @@ using Bytes = std::vector<std::uint8_t>;
 const Bytes kPixels = {200, 10, 20, 255, 0, 0, 0, 0, 9, 8, 7, 128, 1, 2, 3, 4};
 
 Bytes encode(char const* format, Bytes const& rgba = kPixels, int side = 2, bool alpha = true) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha ? TRUE : FALSE, 8, side, side);
+  GObjectPtr<GdkPixbuf> pixbuf = adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha ? TRUE : FALSE, 8, side, side));
   int channels = alpha ? 4 : 3;
-  auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
-  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf.get()));
+  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
   for (int y = 0; y < side; ++y) {
     for (int x = 0; x < side; ++x) {
       for (int k = 0; k < channels; ++k) {
@@ -32,12 +38,10 @@ Bytes encode(char const* format, Bytes const& rgba = kPixels, int side = 2, bool
   gchar* buffer = nullptr;
   gsize size = 0;
   GError* error = nullptr;
-  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, &error, nullptr)) << format;
-  g_clear_error(&error);
-  Bytes out(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
-  g_free(buffer);
-  g_object_unref(pixbuf);
-  return out;
+  EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, format, &error, nullptr)) << format;
+  GErrorPtr failure(error);
+  GText saved(buffer);
+  return Bytes(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
 }
 
 std::uint32_t crc32(std::uint8_t const* data, std::size_t size) {
@@ -58,6 +62,17 @@ Bytes with_png_size(Bytes png, std::uint32_t width, std::uint32_t height) {
   put(20, height);
   put(29, crc32(png.data() + 12, 17));  // the IHDR chunk: type and 13 bytes
   return png;
+}
+
+// The field `b` of `args`, read for a call of `command`.
+Result<Bytes> bytes_of(json const& args, std::size_t limit, std::string_view command = "from_bytes") {
+  bridge::AppState state;
+  return bytes_field(bridge::CallContext{command, "main", "main", args, state}, "b", limit);
+}
+
+Result<std::shared_ptr<Image>> new_image(json const& args) {
+  bridge::AppState state;
+  return decode_new_image(bridge::CallContext{"new", "main", "main", args, state});
 }
 
 TEST(ImageArgs, BytesFields) {
@@ -84,7 +99,7 @@ TEST(ImageArgs, BytesFields) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.args);
-    auto got = bytes_field(json::parse(c.args), "from_bytes", "b", 16);
+    auto got = bytes_of(json::parse(c.args), 16);
     if (c.expected) {
       ASSERT_TRUE(got) << got.error().message;
       EXPECT_EQ(*got, *c.expected);
@@ -94,12 +109,14 @@ TEST(ImageArgs, BytesFields) {
                 "invalid args `b` for command `from_bytes`: expected an array of bytes (0 to 255) or base64 text");
     }
   }
-  EXPECT_EQ(bytes_field(json{{"b", json::array({1, 2, 3})}}, "c", "b", 2).error().message, "image data too large");
-  EXPECT_EQ(bytes_field(json{{"b", "AAAAAAAA"}}, "c", "b", 5).error().message, "image data too large");
+  EXPECT_EQ(bytes_of(json{{"b", json::array({1, 2, 3})}}, 2, "c").error().message, "image data too large");
+  EXPECT_EQ(bytes_of(json{{"b", "AAAAAAAA"}}, 5, "c").error().message, "image data too large");
+  EXPECT_EQ(bytes_of(json{{"b", "A"}}, 5, "c").error().message,
+            "invalid args `b` for command `c`: expected an array of bytes (0 to 255) or base64 text");
 }
 
 TEST(ImageArgs, NewImage) {
-  auto image = decode_new_image(json{{"rgba", kPixels}, {"width", 2}, {"height", 2}});
+  auto image = new_image(json{{"rgba", kPixels}, {"width", 2}, {"height", 2}});
   ASSERT_TRUE(image);
   EXPECT_EQ(Bytes((*image)->rgba().begin(), (*image)->rgba().end()), kPixels);
   struct Bad {
@@ -118,7 +135,7 @@ TEST(ImageArgs, NewImage) {
   };
   for (auto const& b : bad) {
     SCOPED_TRACE(b.args.dump());
-    auto got = decode_new_image(b.args);
+    auto got = new_image(b.args);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message, b.message);
   }
@@ -231,6 +248,114 @@ TEST(ImageDecoding, Files) {
   std::remove(path.c_str());
   EXPECT_EQ(read_image_file(path).error().message, "cannot open " + path + ": No such file or directory");
   EXPECT_EQ(read_image_file("/").error().message, "not a regular file: /");
+}
+
+// The commands as the bridge runs them. Work handed off waits in a queue
+// until the test runs it, so a page can go while its image is decoded.
+class ImageCommands : public testing::Test {
+ protected:
+  struct Job {
+    std::function<void()> work;
+    std::function<void()> finish;
+  };
+  struct Answer {
+    bool fulfilled = false;
+    json value;
+  };
+
+  ImageCommands() {
+    add_image_commands(*group_, [this](std::function<void()> work, std::function<void()> finish) {
+      jobs_.push_back({std::move(work), std::move(finish)});
+    });
+  }
+
+  // The answer of the call, once every job it handed off has run; absent
+  // when it gave none.
+  std::optional<Answer> call(std::string_view command, json args, std::string_view webview = "main") {
+    std::optional<Answer> answer;
+    bridge::CallContext context{command, webview, webview, args, state_};
+    if (auto const* handler = group_->find(command)) {
+      auto result = (*handler)(context);
+      return result ? Answer{true, *result} : Answer{false, result.error().message};
+    }
+    (*group_->find_async(command))(context, bridge::Completion([&answer](bool fulfilled, std::string text) {
+      answer = Answer{fulfilled, json::parse(text)};
+    }));
+    run_jobs();
+    return answer;
+  }
+
+  void run_jobs() {
+    for (Job& job : std::exchange(jobs_, {})) {
+      job.work();
+      job.finish();
+    }
+  }
+
+  bridge::AppState state_;
+  std::unique_ptr<bridge::CommandGroup> group_ = std::make_unique<bridge::CommandGroup>("image");
+  std::vector<Job> jobs_;
+};
+
+TEST_F(ImageCommands, MakeReadAndRefuse) {
+  auto made = call("new", {{"rgba", kPixels}, {"width", 2}, {"height", 2}});
+  auto decoded = call("from_bytes", {{"bytes", encode("png")}});
+  ASSERT_TRUE(made && made->fulfilled);
+  ASSERT_TRUE(decoded);
+  ASSERT_TRUE(decoded->fulfilled) << decoded->value;
+  for (json const& rid : {made->value, decoded->value}) {
+    EXPECT_EQ(call("size", {{"rid", rid}})->value, (json{{"width", 2}, {"height", 2}}));
+    EXPECT_EQ(call("rgba", {{"rid", rid}})->value, json(kPixels));
+  }
+  EXPECT_EQ(call("rgba", {{"rid", made->value}}, "other")->value,
+            "resource " + std::to_string(made->value.get<std::uint64_t>()) + " not found");
+
+  struct Bad {
+    char const* command;
+    json args;
+    std::string message;
+  } const bad[] = {
+      {"from_bytes", {{"bytes", "A"}},
+       "invalid args `bytes` for command `from_bytes`: expected an array of bytes (0 to 255) or base64 text"},
+      {"from_bytes", {{"bytes", Bytes{1, 2, 3}}}, "unsupported image format"},
+      {"from_path", {{"path", ""}}, "invalid args `path` for command `from_path`: expected a file path"},
+      {"from_path", {{"path", "/nonexistent/orv.png"}},
+       "cannot open /nonexistent/orv.png: No such file or directory"},
+      {"rgba", json::object(), "invalid args `rid` for command `rgba`: expected a non-negative integer"},
+      {"size", {{"rid", "1"}}, "invalid args `rid` for command `size`: expected a non-negative integer"},
+  };
+  for (auto const& b : bad) {
+    SCOPED_TRACE(b.command);
+    auto answer = call(b.command, b.args);
+    ASSERT_TRUE(answer);
+    EXPECT_FALSE(answer->fulfilled);
+    EXPECT_EQ(answer->value, b.message);
+  }
+}
+
+TEST_F(ImageCommands, WorkThatOutlivesItsPage) {
+  std::optional<Answer> answer;
+  auto start = [&] {
+    json args = {{"bytes", encode("png")}};
+    bridge::CallContext context{"from_bytes", "main", "main", args, state_};
+    (*group_->find_async("from_bytes"))(context, bridge::Completion([&answer](bool fulfilled, std::string text) {
+      answer = Answer{fulfilled, json::parse(text)};
+    }));
+    ASSERT_EQ(jobs_.size(), 1u);
+  };
+  // The page went while its image was decoded: refused, and nothing kept.
+  start();
+  state_.page_gone("main");
+  run_jobs();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->value, "the page that asked is gone");
+  EXPECT_EQ(state_.resources.size(), 0u);
+  // The commands went (the application ends): the work finishes unanswered.
+  answer.reset();
+  start();
+  group_.reset();
+  run_jobs();
+  EXPECT_FALSE(answer);
 }
 
 }  // namespace

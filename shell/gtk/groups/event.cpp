@@ -2,20 +2,20 @@
 
 #include <webkit2/webkit2.h>
 
-#include <string>
-
 #include "shell/gtk/app_internal.hpp"
 
 namespace shell {
 namespace {
 
-using nlohmann::json;
-
-void send_event(WebKitWebView* view, std::uint64_t handler, std::string const& text) {
-  GVariant* parameters = g_variant_new("(ts)", static_cast<guint64>(handler), text.c_str());
+void send_event(App& app, bridge::EventDelivery const& delivery) {
+  WebWindow* window = app.find_window(delivery.webview_label);
+  if (window == nullptr || window->view == nullptr) return;
+  GVariant* parameters =
+      g_variant_new(bridge::event_signature, static_cast<guint64>(delivery.handler), delivery.text.c_str());
+  // Both are floating: the message takes the parameters, and sending takes
+  // the message. No reply is wanted; the page acknowledges nothing.
   WebKitUserMessage* message = webkit_user_message_new(bridge::event_message_name, parameters);
-  // No reply is wanted; the page acknowledges nothing.
-  webkit_web_view_send_message_to_page(view, message, nullptr, nullptr, nullptr);
+  webkit_web_view_send_message_to_page(window->view, message, nullptr, nullptr, nullptr);
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -26,40 +26,12 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 }  // namespace
 
-void emit_event(App& app, bridge::EventTarget const& target, std::string_view event, json const& payload) {
-  auto reached = app.bridge().state().events.reached(event, target);
-  for (auto const& [id, listener] : reached) {
-    WebWindow* window = app.find_window(listener.webview_label);
-    if (window == nullptr || window->view == nullptr) continue;
-    json delivery = {{"event", listener.event}, {"id", id}, {"payload", payload}};
-    send_event(window->view, listener.handler, delivery.dump(-1, ' ', false, json::error_handler_t::replace));
-  }
+void emit_event(App& app, bridge::EventTarget const& target, std::string_view event, nlohmann::json const& payload) {
+  for (auto const& delivery : app.bridge().state().events.deliveries(event, target, payload)) send_event(app, delivery);
 }
 
 void groups::add_event_commands(bridge::CommandGroup& group, App& app) {
-  App* owner = &app;
-  group.add("listen", [](bridge::CallContext& call) -> Result<json> {
-    auto args = groups::decode_listen(call.args, call.webview_label);
-    if (!args) return std::unexpected(args.error());
-    return call.app.events.add(bridge::EventListenerTable::Listener{std::move(args->event), std::move(args->target),
-                                                                    std::string(call.webview_label), args->handler});
-  });
-  group.add("unlisten", [](bridge::CallContext& call) -> Result<json> {
-    auto args = groups::decode_unlisten(call.args);
-    if (!args) return std::unexpected(args.error());
-    auto removed = call.app.events.remove(args->event, args->event_id, call.webview_label);
-    if (!removed) return std::unexpected(removed.error());
-    return json(nullptr);
-  });
-  // "emit" and "emit_to" differ only in how their arguments name the target.
-  for (auto [name, decode] : {std::pair{"emit", &groups::decode_emit}, std::pair{"emit_to", &groups::decode_emit_to}}) {
-    group.add(name, [owner, decode](bridge::CallContext& call) -> Result<json> {
-      auto args = decode(call.args);
-      if (!args) return std::unexpected(args.error());
-      emit_event(*owner, args->target, args->event, args->payload);
-      return json(nullptr);
-    });
-  }
+  groups::add_event_commands(group, [owner = &app](bridge::EventDelivery const& delivery) { send_event(*owner, delivery); });
 }
 
 void watch_page(WebWindow& window) {
