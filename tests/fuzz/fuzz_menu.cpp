@@ -219,7 +219,7 @@ struct Run {
       return json(nullptr);
     }
     if (command == "image") {
-      auto image = decode_new_image(args);
+      auto image = decode_new_image(shell::bridge::CallContext{"new", "main", webview, args, state});
       if (!image) return std::unexpected(image.error());
       std::uint64_t rid = state.resources.add(webview, std::move(*image));
       rids.push_back(rid);
