@@ -13,7 +13,7 @@
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/origin.hpp"
 #include "shell/core/standard_error.hpp"
-#include "shell/groups/drag_region.hpp"
+#include "shell/groups/window.hpp"
 #include "shell/gtk/app_internal.hpp"
 #include "shell/gtk/test_trust.hpp"
 

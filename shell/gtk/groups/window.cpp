@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/core/glib_ptr.hpp"
 #include "shell/groups/window.hpp"
 #include "shell/gtk/app_internal.hpp"
 
@@ -43,11 +44,10 @@ struct Target {
   int scale;
 };
 
-Result<Target> target_window(App& app, CallContext const& call, std::string_view command) {
-  auto label = groups::target_label(call.args, command, call.window_label);
-  if (!label) return std::unexpected(label.error());
-  WebWindow* w = app.find_window(*label);
-  if (w == nullptr || w->window == nullptr) return window_not_found(*label);
+Result<Target> target_window(App& app, CallContext const& call) {
+  ORV_TRY(auto label, groups::target_label(call, call.window_label));
+  WebWindow* w = app.find_window(label);
+  if (w == nullptr || w->window == nullptr) return window_not_found(label);
   return Target{w, GTK_WINDOW(w->window), &w->state, gtk_widget_get_scale_factor(w->window)};
 }
 
@@ -96,10 +96,9 @@ GdkRectangle frame_of(Target const& t) {
 using WindowQuery = json (*)(Target const&);
 
 void add_window_query(bridge::CommandGroup& group, App& app, std::string name, WindowQuery query) {
-  group.add(name, [&app, name, query](CallContext& call) -> Result<json> {
-    auto t = target_window(app, call, name);
-    if (!t) return std::unexpected(t.error());
-    return query(*t);
+  group.add(std::move(name), [&app, query](CallContext& call) -> Result<json> {
+    ORV_TRY(auto t, target_window(app, call));
+    return query(t);
   });
 }
 
@@ -186,17 +185,14 @@ void groups::add_window_commands(bridge::CommandGroup& group, App& app) {
     char* theme = nullptr;
     g_object_get(gtk_widget_get_settings(t.window->window), "gtk-application-prefer-dark-theme", &prefer_dark,
                  "gtk-theme-name", &theme, nullptr);
-    std::string name = theme != nullptr ? theme : "";
-    g_free(theme);
-    return std::string(groups::theme_name(prefer_dark != FALSE, name));
+    GText owned(theme);
+    return std::string(groups::theme_name(prefer_dark != FALSE, owned ? owned.get() : ""));
   });
   group.add("monitor_from_point", [&app](CallContext& call) -> Result<json> {
-    auto t = target_window(app, call, "monitor_from_point");
-    if (!t) return std::unexpected(t.error());
-    auto point = groups::point_arg(call.args, "monitor_from_point");
-    if (!point) return std::unexpected(point.error());
-    auto monitors = all_monitors(display_of(*t));
-    auto index = groups::monitor_at_physical_point(monitors, *point);
+    ORV_TRY(auto t, target_window(app, call));
+    ORV_TRY(auto point, groups::point_arg(call.args, call.command));
+    auto monitors = all_monitors(display_of(t));
+    auto index = groups::monitor_at_physical_point(monitors, point);
     if (!index) return json(nullptr);
     return groups::monitor_json(monitors[*index]);
   });
