@@ -23,6 +23,7 @@ namespace {
 
 using nlohmann::json;
 using namespace shell::groups;
+using shell::ErrorKind;
 
 void check_refusal(shell::Error const& error, std::string_view command, std::string_view field) {
   ORV_FUZZ_CHECK(error.kind == ErrorKind::invalid_args);
