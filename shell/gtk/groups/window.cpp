@@ -1,11 +1,12 @@
-// The window and webview command groups: answers read from GTK and GDK, in
+// The window group's toolkit half: answers read from GTK and GDK, in
 // physical pixels (logical pixels times the window's scale factor), for the
 // calling window unless `label` names another.
 //
 // GTK does not answer maximized, fullscreen and minimized state until a
 // window manager confirms a request, and not at all without one; the window's
 // state (WebWindow::state) keeps what was last requested and takes what the
-// window manager reports in state events. Always-on-top is kept as set.
+// window manager reports in state events. Always-on-top is kept as set, and
+// so are maximizable and minimizable, which GTK has no properties for.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -31,6 +32,16 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   if (changed & GDK_WINDOW_STATE_ICONIFIED) state->minimized = (now & GDK_WINDOW_STATE_ICONIFIED) != 0;
   if (changed & GDK_WINDOW_STATE_ABOVE) state->always_on_top = (now & GDK_WINDOW_STATE_ABOVE) != 0;
   return FALSE;
+}
+
+// Window-manager functions can only be set once the GDK window exists.
+void on_realize(GtkWidget* widget, gpointer data) {
+  WindowState const& state = static_cast<WebWindow*>(data)->state;
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (gdk_window == nullptr) return;
+  // With GDK_FUNC_ALL set, the other bits name the functions taken away.
+  int removed = (state.maximizable ? 0 : GDK_FUNC_MAXIMIZE) | (state.minimizable ? 0 : GDK_FUNC_MINIMIZE);
+  if (removed != 0) gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
 }
 
 std::unexpected<Error> window_not_found(std::string_view label) {
@@ -212,6 +223,7 @@ void attach_window_state(WebWindow& window, WindowSettings const& settings) {
   state.maximized = settings.maximized;
   state.fullscreen = settings.fullscreen;
   g_signal_connect(window.window, "window-state-event", G_CALLBACK(on_window_state), &window);
+  g_signal_connect(window.window, "realize", G_CALLBACK(on_realize), &window);
 }
 
 void toggle_maximize(WebWindow& window) {
