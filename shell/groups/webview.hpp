@@ -1,9 +1,8 @@
 #pragma once
 
-// The webview group: the application's web views, and the calling one's
-// position and size (physical pixels, as the window group answers them).
-//   get_all_webviews -> [{label, windowLabel}]
-//   webview_position {label?} -> {x, y}; webview_size {label?} -> {width, height}
+// The webview group: the application's web views and where each sits in its
+// window. It has nothing to decide without the toolkit: its arguments and
+// physical pixel values are the window group's (window.hpp).
 
 #include "shell/bridge/registry.hpp"
 

@@ -31,24 +31,16 @@ bool ends_with_ci(std::string_view text, std::string_view suffix) {
 
 }  // namespace
 
-Result<std::optional<std::string>> label_arg(json const& args, std::string_view command) {
-  auto it = args.find("label");
-  if (it == args.end() || it->is_null()) return std::optional<std::string>{};
-  if (!it->is_string()) return bridge::invalid_arg(command, "label", "a string");
-  return std::optional<std::string>{it->get<std::string>()};
+Result<std::string> target_label(bridge::CallContext const& call, std::string_view caller) {
+  ORV_TRY(auto label, bridge::optional_string_field(call, "label"));
+  return label ? std::move(*label) : std::string(caller);
 }
 
-Result<std::string> target_label(json const& args, std::string_view command, std::string_view caller) {
-  auto label = label_arg(args, command);
-  if (!label) return std::unexpected(label.error());
-  return label->has_value() ? std::move(**label) : std::string(caller);
-}
-
-Result<Point> point_arg(json const& args, std::string_view command) {
+Result<Point> point_arg(json const& object, std::string_view command) {
   Point point;
   for (auto [field, slot] : {std::pair{"x", &point.x}, std::pair{"y", &point.y}}) {
-    auto it = args.find(field);
-    if (it == args.end() || !it->is_number()) return bridge::invalid_arg(command, field, "a number");
+    auto it = object.find(field);
+    if (it == object.end() || !it->is_number()) return bridge::invalid_arg(command, field, "a number");
     double value = it->get<double>();
     if (!std::isfinite(value)) return bridge::invalid_arg(command, field, "a finite number");
     *slot = value;

@@ -13,7 +13,7 @@
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/origin.hpp"
 #include "shell/core/standard_error.hpp"
-#include "shell/groups/drag_region.hpp"
+#include "shell/groups/window.hpp"
 #include "shell/gtk/app_internal.hpp"
 #include "shell/gtk/test_trust.hpp"
 
@@ -177,23 +177,6 @@ void on_destroy(GtkWidget*, gpointer data) {
   window->app->window_destroyed(window);
 }
 
-struct WindowFunctions {
-  bool maximizable;
-  bool minimizable;
-};
-
-// Window-manager functions can only be set once the GDK window exists.
-void on_realize(GtkWidget* widget, gpointer data) {
-  auto* functions = static_cast<WindowFunctions*>(data);
-  GdkWindow* gdk_window = gtk_widget_get_window(widget);
-  if (gdk_window == nullptr) return;
-  // With GDK_FUNC_ALL set, the other bits name the functions taken away.
-  int removed = (functions->maximizable ? 0 : GDK_FUNC_MAXIMIZE) | (functions->minimizable ? 0 : GDK_FUNC_MINIMIZE);
-  if (removed != 0) gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
-}
-
-void free_functions(gpointer data, GClosure*) { delete static_cast<WindowFunctions*>(data); }
-
 void apply_window_settings(GtkWindow* window, WindowSettings const& s) {
   gtk_window_set_title(window, s.title.c_str());
   gtk_window_set_default_size(window, std::max(1, to_pixels(s.width)), std::max(1, to_pixels(s.height)));
@@ -238,8 +221,6 @@ void apply_window_settings(GtkWindow* window, WindowSettings const& s) {
     if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(window), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(window), TRUE);
   }
-  g_signal_connect_data(window, "realize", G_CALLBACK(on_realize), new WindowFunctions{s.maximizable, s.minimizable},
-                        free_functions, static_cast<GConnectFlags>(0));
 }
 
 void apply_icon(GtkWindow* window, std::optional<WindowIcon> const& icon) {

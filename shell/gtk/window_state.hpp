@@ -1,7 +1,7 @@
 #pragma once
 
 // What a window keeps of its own beyond its widgets: the state the toolkit
-// does not answer (see window_commands.cpp), its menus (menu.cpp), and the
+// does not answer (see groups/window.cpp), its menus (menu.cpp), and the
 // state changes that menu items ask for. Members of the window record, so
 // they live and go with it. Main thread only.
 
@@ -20,12 +20,13 @@ class MenuNode;
 
 struct WebWindow;
 
-// GTK does not answer maximized, fullscreen and minimized state until a
-// window manager confirms a request, and not at all without one: this keeps
-// what was last requested and what the window manager last reported.
 struct WindowState {
+  // As the settings say: GTK has no such properties, so these narrow the
+  // window manager's functions once the window is realized.
   bool maximizable = true;
   bool minimizable = true;
+  // GTK does not answer these until a window manager confirms a request, and
+  // not at all without one: what was last requested, or last reported.
   bool always_on_top = false;
   bool maximized = false;
   bool fullscreen = false;

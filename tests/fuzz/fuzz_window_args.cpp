@@ -14,6 +14,8 @@
 #include <string>
 
 #include "fuzz_check.hpp"
+#include "shell/bridge/app_state.hpp"
+#include "shell/bridge/args.hpp"
 #include "shell/bridge/message.hpp"
 #include "shell/groups/window.hpp"
 
@@ -21,6 +23,7 @@ namespace {
 
 using nlohmann::json;
 using namespace shell::groups;
+using shell::ErrorKind;
 
 void check_refusal(shell::Error const& error, std::string_view command, std::string_view field) {
   ORV_FUZZ_CHECK(error.kind == shell::ErrorKind::invalid_args);
@@ -49,16 +52,18 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   if (!parsed) return 0;
   json const& args = *parsed;
 
+  static shell::bridge::AppState state;
+  shell::bridge::CallContext call{"set_title", caller, caller, args, state};
   bool has_label = args.contains("label") && !args["label"].is_null();
   bool label_ok = !has_label || args["label"].is_string();
-  auto label = target_label(args, "set_title", caller);
+  auto label = target_label(call, call.window_label);
   ORV_FUZZ_CHECK(label.has_value() == label_ok);
   if (label) {
     ORV_FUZZ_CHECK(*label == (has_label ? args["label"].get<std::string>() : caller));
   } else {
     check_refusal(label.error(), "set_title", "label");
   }
-  auto given = label_arg(args, "set_title");
+  auto given = shell::bridge::optional_string_field(call, "label");
   ORV_FUZZ_CHECK(given.has_value() == label_ok);
   if (given) ORV_FUZZ_CHECK(given->has_value() == has_label);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "shell/bridge/app_state.hpp"
 #include "shell/groups/window.hpp"
 
 namespace shell::groups {
@@ -74,8 +75,10 @@ TEST(WindowValues, TargetLabel) {
       {{{"label", 3}}, nullptr},
       {{{"label", {{"x", 1}}}}, nullptr},
   };
+  bridge::AppState state;
   for (auto const& c : cases) {
-    auto got = target_label(c.args, "title", "main");
+    bridge::CallContext call{"title", "main", "main", c.args, state};
+    auto got = target_label(call, call.window_label);
     if (c.label == nullptr) {
       ASSERT_FALSE(got) << c.args;
       EXPECT_EQ(got.error().message, "invalid args `label` for command `title`: expected a string");

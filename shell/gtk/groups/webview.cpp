@@ -17,11 +17,10 @@ std::unexpected<Error> webview_not_found(std::string_view label) {
   return fail(ErrorKind::webview, "webview " + std::string(label) + " not found");
 }
 
-Result<WebWindow*> target_webview(App& app, CallContext const& call, std::string_view command) {
-  auto label = groups::target_label(call.args, command, call.webview_label);
-  if (!label) return std::unexpected(label.error());
-  WebWindow* w = app.find_window(*label);
-  if (w == nullptr || w->view == nullptr) return webview_not_found(*label);
+Result<WebWindow*> target_webview(App& app, CallContext const& call) {
+  ORV_TRY(auto label, groups::target_label(call, call.webview_label));
+  WebWindow* w = app.find_window(label);
+  if (w == nullptr || w->view == nullptr) return webview_not_found(label);
   return w;
 }
 
@@ -36,19 +35,17 @@ void groups::add_webview_commands(bridge::CommandGroup& group, App& app) {
     return list;
   });
   group.add("webview_position", [&app](CallContext& call) -> Result<json> {
-    auto w = target_webview(app, call, "webview_position");
-    if (!w) return std::unexpected(w.error());
+    ORV_TRY(WebWindow* w, target_webview(app, call));
     int x = 0;
     int y = 0;
-    gtk_widget_translate_coordinates(GTK_WIDGET((*w)->view), (*w)->window, 0, 0, &x, &y);
-    return groups::physical_position(x, y, gtk_widget_get_scale_factor((*w)->window));
+    gtk_widget_translate_coordinates(GTK_WIDGET(w->view), w->window, 0, 0, &x, &y);
+    return groups::physical_position(x, y, gtk_widget_get_scale_factor(w->window));
   });
   group.add("webview_size", [&app](CallContext& call) -> Result<json> {
-    auto w = target_webview(app, call, "webview_size");
-    if (!w) return std::unexpected(w.error());
-    GtkWidget* view = GTK_WIDGET((*w)->view);
+    ORV_TRY(WebWindow* w, target_webview(app, call));
+    GtkWidget* view = GTK_WIDGET(w->view);
     return groups::physical_size(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view),
-                                 gtk_widget_get_scale_factor((*w)->window));
+                                 gtk_widget_get_scale_factor(w->window));
   });
 }
 

@@ -1,17 +1,19 @@
-// The window and webview command groups: answers read from GTK and GDK, in
+// The window group's toolkit half: answers read from GTK and GDK, in
 // physical pixels (logical pixels times the window's scale factor), for the
 // calling window unless `label` names another.
 //
 // GTK does not answer maximized, fullscreen and minimized state until a
 // window manager confirms a request, and not at all without one; the window's
 // state (WebWindow::state) keeps what was last requested and takes what the
-// window manager reports in state events. Always-on-top is kept as set.
+// window manager reports in state events. Always-on-top is kept as set, and
+// so are maximizable and minimizable, which GTK has no properties for.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <string>
 #include <vector>
 
+#include "shell/core/glib_ptr.hpp"
 #include "shell/groups/window.hpp"
 #include "shell/gtk/app_internal.hpp"
 
@@ -32,6 +34,16 @@ gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   return FALSE;
 }
 
+// Window-manager functions can only be set once the GDK window exists.
+void on_realize(GtkWidget* widget, gpointer data) {
+  WindowState const& state = static_cast<WebWindow*>(data)->state;
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (gdk_window == nullptr) return;
+  // With GDK_FUNC_ALL set, the other bits name the functions taken away.
+  int removed = (state.maximizable ? 0 : GDK_FUNC_MAXIMIZE) | (state.minimizable ? 0 : GDK_FUNC_MINIMIZE);
+  if (removed != 0) gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
+}
+
 std::unexpected<Error> window_not_found(std::string_view label) {
   return fail(ErrorKind::window, "window " + std::string(label) + " not found");
 }
@@ -43,11 +55,10 @@ struct Target {
   int scale;
 };
 
-Result<Target> target_window(App& app, CallContext const& call, std::string_view command) {
-  auto label = groups::target_label(call.args, command, call.window_label);
-  if (!label) return std::unexpected(label.error());
-  WebWindow* w = app.find_window(*label);
-  if (w == nullptr || w->window == nullptr) return window_not_found(*label);
+Result<Target> target_window(App& app, CallContext const& call) {
+  ORV_TRY(auto label, groups::target_label(call, call.window_label));
+  WebWindow* w = app.find_window(label);
+  if (w == nullptr || w->window == nullptr) return window_not_found(label);
   return Target{w, GTK_WINDOW(w->window), &w->state, gtk_widget_get_scale_factor(w->window)};
 }
 
@@ -96,10 +107,9 @@ GdkRectangle frame_of(Target const& t) {
 using WindowQuery = json (*)(Target const&);
 
 void add_window_query(bridge::CommandGroup& group, App& app, std::string name, WindowQuery query) {
-  group.add(name, [&app, name, query](CallContext& call) -> Result<json> {
-    auto t = target_window(app, call, name);
-    if (!t) return std::unexpected(t.error());
-    return query(*t);
+  group.add(std::move(name), [&app, query](CallContext& call) -> Result<json> {
+    ORV_TRY(auto t, target_window(app, call));
+    return query(t);
   });
 }
 
@@ -186,17 +196,14 @@ void groups::add_window_commands(bridge::CommandGroup& group, App& app) {
     char* theme = nullptr;
     g_object_get(gtk_widget_get_settings(t.window->window), "gtk-application-prefer-dark-theme", &prefer_dark,
                  "gtk-theme-name", &theme, nullptr);
-    std::string name = theme != nullptr ? theme : "";
-    g_free(theme);
-    return std::string(groups::theme_name(prefer_dark != FALSE, name));
+    GText owned(theme);
+    return std::string(groups::theme_name(prefer_dark != FALSE, owned ? owned.get() : ""));
   });
   group.add("monitor_from_point", [&app](CallContext& call) -> Result<json> {
-    auto t = target_window(app, call, "monitor_from_point");
-    if (!t) return std::unexpected(t.error());
-    auto point = groups::point_arg(call.args, "monitor_from_point");
-    if (!point) return std::unexpected(point.error());
-    auto monitors = all_monitors(display_of(*t));
-    auto index = groups::monitor_at_physical_point(monitors, *point);
+    ORV_TRY(auto t, target_window(app, call));
+    ORV_TRY(auto point, groups::point_arg(call.args, call.command));
+    auto monitors = all_monitors(display_of(t));
+    auto index = groups::monitor_at_physical_point(monitors, point);
     if (!index) return json(nullptr);
     return groups::monitor_json(monitors[*index]);
   });
@@ -216,6 +223,7 @@ void attach_window_state(WebWindow& window, WindowSettings const& settings) {
   state.maximized = settings.maximized;
   state.fullscreen = settings.fullscreen;
   g_signal_connect(window.window, "window-state-event", G_CALLBACK(on_window_state), &window);
+  g_signal_connect(window.window, "realize", G_CALLBACK(on_realize), &window);
 }
 
 void toggle_maximize(WebWindow& window) {
