@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
@@ -30,6 +31,17 @@ constexpr std::array<std::pair<PredefinedItem, std::string_view>, 14> predefined
     {PredefinedItem::fullscreen, "Fullscreen"}, {PredefinedItem::hide, "Hide"},
     {PredefinedItem::close_window, "CloseWindow"}, {PredefinedItem::quit, "Quit"}, {PredefinedItem::about, "About"},
 }};
+
+// In a table of pairs, the other half of the first pair whose half `half`
+// is `wanted`.
+template <std::size_t half, class Pair, std::size_t n, class Wanted>
+auto other_half(std::array<Pair, n> const& table, Wanted const& wanted)
+    -> std::optional<std::tuple_element_t<1 - half, Pair>> {
+  for (Pair const& entry : table) {
+    if (std::get<half>(entry) == wanted) return std::get<1 - half>(entry);
+  }
+  return std::nullopt;
+}
 
 std::unexpected<Error> menu_error(std::string message) { return fail(ErrorKind::menu, std::move(message)); }
 
@@ -310,32 +322,16 @@ using Handler = std::function<Result<json>(CallContext&)>;
 
 }  // namespace
 
-std::string_view menu_kind_name(MenuKind kind) {
-  for (auto const& [k, name] : kind_names) {
-    if (k == kind) return name;
-  }
-  return "MenuItem";
-}
+std::string_view menu_kind_name(MenuKind kind) { return other_half<0>(kind_names, kind).value_or("MenuItem"); }
 
-std::optional<MenuKind> menu_kind_from_name(std::string_view name) {
-  for (auto const& [k, n] : kind_names) {
-    if (n == name) return k;
-  }
-  return std::nullopt;
-}
+std::optional<MenuKind> menu_kind_from_name(std::string_view name) { return other_half<1>(kind_names, name); }
 
 std::string_view predefined_name(PredefinedItem item) {
-  for (auto const& [p, name] : predefined_names) {
-    if (p == item) return name;
-  }
-  return "Separator";
+  return other_half<0>(predefined_names, item).value_or("Separator");
 }
 
 std::optional<PredefinedItem> predefined_from_name(std::string_view name) {
-  for (auto const& [p, n] : predefined_names) {
-    if (n == name) return p;
-  }
-  return std::nullopt;
+  return other_half<1>(predefined_names, name);
 }
 
 std::string predefined_default_text(PredefinedItem item, std::string_view app_name) {
