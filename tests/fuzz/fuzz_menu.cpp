@@ -37,10 +37,9 @@ using nlohmann::json;
 using namespace shell::groups;
 using shell::Result;
 
-// The toolkit half: a window "main" and image icons from the table.
+// The toolkit half: a window "main" and icons of a fixed size.
 class StandInPlatform : public MenuPlatform {
  public:
-  explicit StandInPlatform(shell::bridge::AppState& state) : state_(state) {}
   void changed(MenuNode const&) override {}
   Result<void> popup(std::shared_ptr<MenuNode>, std::string const& window, std::optional<Point>) override {
     return window == "main" ? Result<void>{} : shell::fail(shell::ErrorKind::window, "window " + window + " not found");
@@ -49,14 +48,9 @@ class StandInPlatform : public MenuPlatform {
     return window == "main" ? Result<void>{} : shell::fail(shell::ErrorKind::window, "window " + window + " not found");
   }
   Result<void> set_app_menu(std::shared_ptr<MenuNode>) override { return {}; }
-  Result<MenuIcon> image_icon(std::string_view webview, std::uint64_t rid) override {
-    auto image = state_.resources.get<Image>(webview, rid);
-    if (!image) return std::unexpected(image.error());
+  std::optional<MenuIcon> scaled_icon(Image const&) override {
     return MenuIcon{std::nullopt, std::vector<std::uint8_t>(16 * 16 * 4, 0x7f), 16, 16};
   }
-
- private:
-  shell::bridge::AppState& state_;
 };
 
 struct Known {
@@ -73,8 +67,8 @@ struct Run {
   std::set<std::string> webviews{"main"};
 
   Run() {
-    add_menu_commands(group, std::make_shared<StandInPlatform>(state),
-                      DefaultMenuInfo{"Quelvane Orv", "0.1.0", "Marrowby", std::nullopt});
+    add_menu_model_commands(group, std::make_shared<StandInPlatform>(),
+                            DefaultMenuInfo{"Quelvane Orv", "0.1.0", "Marrowby", std::nullopt});
   }
 
   void substitute(json& value) const {

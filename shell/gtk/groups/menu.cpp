@@ -288,12 +288,9 @@ class GtkMenus final : public groups::MenuPlatform {
     return {};
   }
 
-  Result<groups::MenuIcon> image_icon(std::string_view webview_label, std::uint64_t rid) override {
-    auto image = app_.bridge().state().resources.get<groups::Image>(webview_label, rid);
-    if (!image) return std::unexpected(image.error());
-    auto const& img = **image;
-    GdkPixbuf* small = scaled_to_icon(img.rgba().data(), img.width(), img.height());
-    if (small == nullptr) return fail(ErrorKind::menu, "cannot scale image " + std::to_string(rid) + " to an icon");
+  std::optional<groups::MenuIcon> scaled_icon(groups::Image const& image) override {
+    GdkPixbuf* small = scaled_to_icon(image.rgba().data(), image.width(), image.height());
+    if (small == nullptr) return std::nullopt;
     groups::MenuIcon icon;
     icon.width = icon_side;
     icon.height = icon_side;
@@ -360,7 +357,7 @@ void groups::add_menu_commands(bridge::CommandGroup& group, App& app) {
   groups::DefaultMenuInfo info{context.package_description.name, context.package_description.version.to_string(),
                                context.configuration.bundle_settings.publisher,
                                context.configuration.bundle_settings.copyright};
-  groups::add_menu_commands(group, std::make_shared<GtkMenus>(app), std::move(info));
+  groups::add_menu_model_commands(group, std::make_shared<GtkMenus>(app), info);
 }
 
 }  // namespace shell
