@@ -1,5 +1,6 @@
 #include "shell/groups/menu.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <span>
