@@ -208,14 +208,12 @@ struct Run {
   Result<json> dispatch(std::string_view command, std::string const& webview, json const& args) {
     if (command == "close") {
       if (!args.contains("rid") || !args["rid"].is_number_unsigned()) return shell::fail(shell::ErrorKind::invalid_args, "rid");
-      auto closed = state.resources.close(webview, args["rid"].get<std::uint64_t>());
-      if (!closed) return std::unexpected(closed.error());
+      ORV_TRY_STEP(state.resources.close(webview, args["rid"].get<std::uint64_t>()));
       return json(nullptr);
     }
     if (command == "image") {
-      auto image = decode_new_image(args);
-      if (!image) return std::unexpected(image.error());
-      std::uint64_t rid = state.resources.add(webview, std::move(*image));
+      ORV_TRY(auto image, decode_new_image(args));
+      std::uint64_t rid = state.resources.add(webview, std::move(image));
       rids.push_back(rid);
       return json(rid);
     }
