@@ -1,13 +1,17 @@
 #include "shell/groups/menu.hpp"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
+#include <tuple>
 #include <unordered_set>
 #include <utility>
 
 #include "shell/bridge/app_state.hpp"
-#include "shell/groups/menu_accelerator.hpp"
 #include "shell/bridge/args.hpp"
+#include "shell/groups/image.hpp"
+#include "shell/groups/menu_accelerator.hpp"
 
 namespace shell::groups {
 namespace {
@@ -31,6 +35,22 @@ constexpr std::array<std::pair<PredefinedItem, std::string_view>, 14> predefined
     {PredefinedItem::close_window, "CloseWindow"}, {PredefinedItem::quit, "Quit"}, {PredefinedItem::about, "About"},
 }};
 
+// In a table of pairs, the other half of the first pair whose half `half`
+// is `wanted`.
+template <std::size_t half, class Pair, std::size_t n, class Wanted>
+auto other_half(std::array<Pair, n> const& table, Wanted const& wanted)
+    -> std::optional<std::tuple_element_t<1 - half, Pair>> {
+  for (Pair const& entry : table) {
+    if (std::get<half>(entry) == wanted) return std::get<1 - half>(entry);
+  }
+  return std::nullopt;
+}
+
+bool takes_text(MenuKind kind) { return kind != MenuKind::menu; }
+bool takes_accelerator(MenuKind kind) {
+  return kind == MenuKind::normal || kind == MenuKind::check || kind == MenuKind::icon;
+}
+
 std::unexpected<Error> menu_error(std::string message) { return fail(ErrorKind::menu, std::move(message)); }
 
 json const* member(json const& object, std::string_view field) {
@@ -39,18 +59,18 @@ json const* member(json const& object, std::string_view field) {
   return it == object.end() || it->is_null() ? nullptr : &*it;
 }
 
+// An entry's or a call's "options", an empty object when there are none.
+json const& options_of(json const& object) {
+  static json const none = json::object();
+  json const* options = member(object, "options");
+  return options != nullptr ? *options : none;
+}
+
 Result<std::optional<bool>> optional_bool(json const& object, std::string_view command, std::string_view field) {
   json const* value = member(object, field);
   if (value == nullptr) return std::optional<bool>{};
   if (!value->is_boolean()) return bridge::invalid_arg(command, field, "a boolean");
   return std::optional<bool>{value->get<bool>()};
-}
-
-Result<bool> required_bool(json const& object, std::string_view command, std::string_view field) {
-  auto value = optional_bool(object, command, field);
-  if (!value) return std::unexpected(value.error());
-  if (!*value) return bridge::invalid_arg(command, field, "a boolean");
-  return **value;
 }
 
 Result<std::optional<std::string>> optional_text(json const& object, std::string_view command,
@@ -61,19 +81,19 @@ Result<std::optional<std::string>> optional_text(json const& object, std::string
   return std::optional<std::string>{value->get<std::string>()};
 }
 
+// The about information's texts by their names in JSON.
+constexpr std::pair<std::string_view, std::optional<std::string> AboutInfo::*> about_texts[] = {
+    {"name", &AboutInfo::name}, {"version", &AboutInfo::version}, {"shortVersion", &AboutInfo::short_version},
+    {"comments", &AboutInfo::comments}, {"copyright", &AboutInfo::copyright}, {"license", &AboutInfo::license},
+    {"website", &AboutInfo::website}, {"websiteLabel", &AboutInfo::website_label}, {"credits", &AboutInfo::credits},
+};
+
 Result<AboutInfo> about_arg(json const& value, std::string_view command) {
   AboutInfo about;
   if (value.is_null()) return about;
   if (!value.is_object()) return bridge::invalid_arg(command, "item.About", "an object or null");
-  std::array<std::pair<std::string_view, std::optional<std::string>*>, 9> texts{{
-      {"name", &about.name}, {"version", &about.version}, {"shortVersion", &about.short_version},
-      {"comments", &about.comments}, {"copyright", &about.copyright}, {"license", &about.license},
-      {"website", &about.website}, {"websiteLabel", &about.website_label}, {"credits", &about.credits},
-  }};
-  for (auto [field, slot] : texts) {
-    auto text = optional_text(value, command, field);
-    if (!text) return std::unexpected(text.error());
-    *slot = std::move(*text);
+  for (auto [field, text] : about_texts) {
+    ORV_TRY(about.*text, optional_text(value, command, field));
   }
   if (json const* authors = member(value, "authors")) {
     if (!authors->is_array()) return bridge::invalid_arg(command, "authors", "a list of strings");
@@ -85,18 +105,26 @@ Result<AboutInfo> about_arg(json const& value, std::string_view command) {
   return about;
 }
 
-Result<std::optional<MenuIcon>> icon_arg(json const& object, std::string_view command, std::string_view field,
-                                         CallContext& call, MenuPlatform& platform) {
+// An image resource of the calling web view, its pixels copied at icon size
+// by the toolkit half.
+Result<MenuIcon> image_icon(CallContext const& call, MenuPlatform& platform, std::uint64_t rid) {
+  ORV_TRY(auto image, call.app.resources.get<Image>(call.webview_label, rid));
+  auto icon = platform.scaled_icon(*image);
+  if (!icon) return menu_error("cannot scale image " + std::to_string(rid) + " to an icon");
+  icon->image = rid;
+  return *std::move(icon);
+}
+
+// The "icon" field of `object`: an image rid or {rgba, width, height}.
+Result<std::optional<MenuIcon>> icon_arg(json const& object, CallContext const& call, MenuPlatform& platform) {
+  constexpr std::string_view field = "icon";
   json const* value = member(object, field);
   if (value == nullptr) return std::optional<MenuIcon>{};
-  MenuIcon icon;
   if (value->is_number_unsigned()) {
-    auto rid = value->get<std::uint64_t>();
-    auto from_image = platform.image_icon(call.webview_label, rid);
-    if (!from_image) return std::unexpected(from_image.error());
-    from_image->image = rid;
-    return std::optional<MenuIcon>{std::move(*from_image)};
+    ORV_TRY(auto icon, image_icon(call, platform, value->get<std::uint64_t>()));
+    return std::optional<MenuIcon>{std::move(icon)};
   }
+  std::string_view command = call.command;
   char const* expected = "an image rid or {rgba, width, height}";
   if (!value->is_object()) return bridge::invalid_arg(command, field, expected);
   json const* width = member(*value, "width");
@@ -112,6 +140,7 @@ Result<std::optional<MenuIcon>> icon_arg(json const& object, std::string_view co
     return bridge::invalid_arg(command, field, "an icon of 1 to 256 pixels a side");
   }
   if (rgba->size() != w * h * 4) return bridge::invalid_arg(command, field, "width x height x 4 bytes of rgba");
+  MenuIcon icon;
   icon.rgba.reserve(rgba->size());
   for (json const& b : *rgba) {
     if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return bridge::invalid_arg(command, field, "bytes 0-255");
@@ -120,6 +149,20 @@ Result<std::optional<MenuIcon>> icon_arg(json const& object, std::string_view co
   icon.width = static_cast<std::uint32_t>(w);
   icon.height = static_cast<std::uint32_t>(h);
   return std::optional<MenuIcon>{std::move(icon)};
+}
+
+// Sets both forms of the accelerator, or clears them; a refused text leaves
+// the old one.
+Result<void> take_accelerator(MenuNode& node, std::optional<std::string> text) {
+  if (!text) {
+    node.accelerator.reset();
+    node.gtk_accelerator.reset();
+    return {};
+  }
+  ORV_TRY(auto gtk, gtk_accelerator(*text));
+  node.accelerator = std::move(*text);
+  node.gtk_accelerator = std::move(gtk);
+  return {};
 }
 
 // What one call made, so that a failure part-way leaves nothing behind.
@@ -145,17 +188,16 @@ std::shared_ptr<MenuNode> register_node(Made& made, std::shared_ptr<MenuNode> no
 }
 
 Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, json const& kind_value,
-                                            json const& options, std::string_view command, std::size_t depth);
+                                            json const& options, std::size_t depth);
 
 Result<std::shared_ptr<MenuNode>> existing_node(CallContext& call, std::uint64_t rid,
                                                 std::optional<std::string_view> kind) {
-  auto node = call.app.resources.get<MenuNode>(call.webview_label, rid);
-  if (!node) return std::unexpected(node.error());
+  ORV_TRY(auto node, call.app.resources.get<MenuNode>(call.webview_label, rid));
   if (kind) {
     auto wanted = menu_kind_from_name(*kind);
     if (!wanted) return menu_error("unknown menu kind \"" + std::string(*kind) + "\"");
-    if (*wanted != (*node)->node_kind) {
-      return menu_error("resource " + std::to_string(rid) + " is a " + std::string(menu_kind_name((*node)->node_kind)) +
+    if (*wanted != node->node_kind) {
+      return menu_error("resource " + std::to_string(rid) + " is a " + std::string(menu_kind_name(node->node_kind)) +
                         ", not a " + std::string(*kind));
     }
   }
@@ -163,39 +205,52 @@ Result<std::shared_ptr<MenuNode>> existing_node(CallContext& call, std::uint64_t
 }
 
 Result<std::shared_ptr<MenuNode>> entry_node(Made& made, MenuPlatform& platform, json const& entry,
-                                             std::string_view command, std::size_t depth) {
+                                             std::size_t depth) {
   if (entry.is_number_unsigned()) return existing_node(made.call, entry.get<std::uint64_t>(), std::nullopt);
   if (entry.is_array() && entry.size() == 2 && entry[0].is_number_unsigned() && entry[1].is_string()) {
     return existing_node(made.call, entry[0].get<std::uint64_t>(), entry[1].get<std::string_view>());
   }
   if (entry.is_object() && entry.contains("kind")) {
-    static json const none = json::object();
-    json const* options = member(entry, "options");
-    return make_node(made, platform, entry["kind"], options != nullptr ? *options : none, command, depth + 1);
+    return make_node(made, platform, entry["kind"], options_of(entry), depth + 1);
   }
-  return bridge::invalid_arg(command, "items", "rids, [rid, kind] pairs or {kind, options}");
+  return bridge::invalid_arg(made.call, "items", "rids, [rid, kind] pairs or {kind, options}");
 }
 
+// `items`: one entry or a list of them.
 Result<std::vector<std::shared_ptr<MenuNode>>> entry_nodes(Made& made, MenuPlatform& platform, json const& items,
-                                                           std::string_view command, std::size_t depth) {
-  std::vector<std::shared_ptr<MenuNode>> out;
+                                                           std::size_t depth) {
   bool single = !items.is_array() || (items.size() == 2 && items[0].is_number_unsigned() && items[1].is_string());
-  if (single) {
-    auto node = entry_node(made, platform, items, command, depth);
-    if (!node) return std::unexpected(node.error());
-    out.push_back(std::move(*node));
-    return out;
-  }
-  for (json const& entry : items) {
-    auto node = entry_node(made, platform, entry, command, depth);
-    if (!node) return std::unexpected(node.error());
-    out.push_back(std::move(*node));
+  std::span<json const> entries(&items, 1);
+  if (!single) entries = items.get_ref<json::array_t const&>();
+  std::vector<std::shared_ptr<MenuNode>> out;
+  for (json const& entry : entries) {
+    ORV_TRY(auto node, entry_node(made, platform, entry, depth));
+    out.push_back(std::move(node));
   }
   return out;
 }
 
+Result<void> predefined_arg(MenuNode& node, json const& options, std::string_view command) {
+  json const* item = member(options, "item");
+  if (item == nullptr) return bridge::invalid_arg(command, "item", "a predefined item name");
+  if (item->is_string()) {
+    auto which = predefined_from_name(item->get<std::string_view>());
+    if (!which) return bridge::invalid_arg(command, "item", "a predefined item name");
+    node.predefined = *which;
+    if (*which == PredefinedItem::about) node.about = AboutInfo{};
+  } else if (item->is_object() && item->size() == 1 && item->contains("About")) {
+    ORV_TRY(auto about, about_arg((*item)["About"], command));
+    node.predefined = PredefinedItem::about;
+    node.about = std::move(about);
+  } else {
+    return bridge::invalid_arg(command, "item", "a predefined item name or {\"About\": {...}}");
+  }
+  return {};
+}
+
 Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, json const& kind_value,
-                                            json const& options, std::string_view command, std::size_t depth) {
+                                            json const& options, std::size_t depth) {
+  std::string_view command = made.call.command;
   if (depth > max_entry_depth) return menu_error("menu entries nested too deeply");
   if (!kind_value.is_string()) return bridge::invalid_arg(command, "kind", "a menu kind name");
   auto kind = menu_kind_from_name(kind_value.get<std::string_view>());
@@ -204,66 +259,33 @@ Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, 
 
   auto node = std::make_shared<MenuNode>();
   node->node_kind = *kind;
-  auto id = optional_text(options, command, "id");
-  if (!id) return std::unexpected(id.error());
-  if (*id) {
-    if ((*id)->empty()) return bridge::invalid_arg(command, "id", "a non-empty string");
-    node->id = std::move(**id);
+  ORV_TRY(auto id, optional_text(options, command, "id"));
+  if (id) {
+    if (id->empty()) return bridge::invalid_arg(command, "id", "a non-empty string");
+    node->id = std::move(*id);
   }
-  auto text = optional_text(options, command, "text");
-  if (!text) return std::unexpected(text.error());
+  ORV_TRY(auto text, optional_text(options, command, "text"));
   bool needs_text = *kind == MenuKind::submenu || *kind == MenuKind::normal || *kind == MenuKind::check ||
                     *kind == MenuKind::icon;
-  if (needs_text && !*text) return bridge::invalid_arg(command, "text", "a string");
-  if (*text) node->text = std::move(**text);
-  auto enabled = optional_bool(options, command, "enabled");
-  if (!enabled) return std::unexpected(enabled.error());
-  node->enabled = enabled->value_or(true);
+  if (needs_text && !text) return bridge::invalid_arg(command, "text", "a string");
+  if (text) node->text = std::move(*text);
+  ORV_TRY(auto enabled, optional_bool(options, command, "enabled"));
+  node->enabled = enabled.value_or(true);
 
   if (*kind == MenuKind::check) {
-    auto checked = optional_bool(options, command, "checked");
-    if (!checked) return std::unexpected(checked.error());
-    node->checked = checked->value_or(false);
+    ORV_TRY(auto checked, optional_bool(options, command, "checked"));
+    node->checked = checked.value_or(false);
   }
-  if (*kind == MenuKind::normal || *kind == MenuKind::check || *kind == MenuKind::icon) {
-    auto accelerator = optional_text(options, command, "accelerator");
-    if (!accelerator) return std::unexpected(accelerator.error());
-    if (*accelerator) {
-      auto gtk = gtk_accelerator(**accelerator);
-      if (!gtk) return std::unexpected(gtk.error());
-      node->accelerator = std::move(**accelerator);
-      node->gtk_accelerator = std::move(*gtk);
-    }
+  if (takes_accelerator(*kind)) {
+    ORV_TRY(auto accelerator, optional_text(options, command, "accelerator"));
+    ORV_TRY_STEP(take_accelerator(*node, std::move(accelerator)));
   }
   if (*kind == MenuKind::icon) {
-    auto icon = icon_arg(options, command, "icon", made.call, platform);
-    if (!icon) return std::unexpected(icon.error());
-    node->icon = std::move(*icon);
+    ORV_TRY(node->icon, icon_arg(options, made.call, platform));
   }
   if (*kind == MenuKind::predefined) {
-    json const* item = member(options, "item");
-    if (item == nullptr) return bridge::invalid_arg(command, "item", "a predefined item name");
-    if (item->is_string()) {
-      auto which = predefined_from_name(item->get<std::string_view>());
-      if (!which || *which == PredefinedItem::about) {
-        if (which) {
-          node->predefined = PredefinedItem::about;
-          node->about = AboutInfo{};
-        } else {
-          return bridge::invalid_arg(command, "item", "a predefined item name");
-        }
-      } else {
-        node->predefined = *which;
-      }
-    } else if (item->is_object() && item->size() == 1 && item->contains("About")) {
-      auto about = about_arg((*item)["About"], command);
-      if (!about) return std::unexpected(about.error());
-      node->predefined = PredefinedItem::about;
-      node->about = std::move(*about);
-    } else {
-      return bridge::invalid_arg(command, "item", "a predefined item name or {\"About\": {...}}");
-    }
-    if (!*text) {
+    ORV_TRY_STEP(predefined_arg(*node, options, command));
+    if (!text) {
       std::string_view name = node->about && node->about->name ? std::string_view(*node->about->name) : "";
       node->text = predefined_default_text(*node->predefined, name);
     }
@@ -271,31 +293,36 @@ Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, 
   }
   if (node->is_container()) {
     if (json const* items = member(options, "items")) {
-      auto children = entry_nodes(made, platform, *items, command, depth);
-      if (!children) return std::unexpected(children.error());
-      if (auto inserted = insert_children(*node, std::move(*children), 0); !inserted) {
-        return std::unexpected(inserted.error());
-      }
+      ORV_TRY(auto children, entry_nodes(made, platform, *items, depth));
+      ORV_TRY_STEP(insert_children(*node, std::move(children), 0));
     }
   }
   return register_node(made, std::move(node));
 }
 
-Result<std::shared_ptr<MenuNode>> target(CallContext& call, std::string_view command) {
-  auto rid = bridge::id_field(call.args, command, "rid");
-  if (!rid) return std::unexpected(rid.error());
-  auto kind = bridge::optional_string_field(call.args, command, "kind");
-  if (!kind) return std::unexpected(kind.error());
-  std::optional<std::string_view> k;
-  if (*kind) k = **kind;
-  return existing_node(call, *rid, k);
+// Makes a node from a kind and options within one call and keeps what it
+// made: [rid, id].
+Result<json> keep_new_node(MenuPlatform& platform, CallContext& call, json const& kind, json const& options) {
+  Made made(call);
+  ORV_TRY(auto node, make_node(made, platform, kind, options, 0));
+  made.kept = true;
+  return json::array({node->rid, node->id});
 }
 
-Result<std::shared_ptr<MenuNode>> target_container(CallContext& call, std::string_view command) {
-  auto node = target(call, command);
-  if (node && !(*node)->is_container()) {
-    return menu_error("resource " + std::to_string((*node)->rid) + " is a " +
-                      std::string(menu_kind_name((*node)->node_kind)) + ", not a menu or submenu");
+// The node a call names by "rid" (and "kind", when given).
+Result<std::shared_ptr<MenuNode>> target(CallContext& call) {
+  ORV_TRY(auto rid, bridge::id_field(call, "rid"));
+  ORV_TRY(auto kind, bridge::optional_string_field(call, "kind"));
+  std::optional<std::string_view> k;
+  if (kind) k = *kind;
+  return existing_node(call, rid, k);
+}
+
+Result<std::shared_ptr<MenuNode>> target_container(CallContext& call) {
+  ORV_TRY(auto node, target(call));
+  if (!node->is_container()) {
+    return menu_error("resource " + std::to_string(node->rid) + " is a " +
+                      std::string(menu_kind_name(node->node_kind)) + ", not a menu or submenu");
   }
   return node;
 }
@@ -306,36 +333,18 @@ std::unexpected<Error> not_for_kind(MenuNode const& node, std::string_view what)
 
 json pair(MenuNode const& node) { return json::array({node.rid, menu_kind_name(node.node_kind)}); }
 
-using Handler = std::function<Result<json>(CallContext&)>;
-
 }  // namespace
 
-std::string_view menu_kind_name(MenuKind kind) {
-  for (auto const& [k, name] : kind_names) {
-    if (k == kind) return name;
-  }
-  return "MenuItem";
-}
+std::string_view menu_kind_name(MenuKind kind) { return other_half<0>(kind_names, kind).value_or("MenuItem"); }
 
-std::optional<MenuKind> menu_kind_from_name(std::string_view name) {
-  for (auto const& [k, n] : kind_names) {
-    if (n == name) return k;
-  }
-  return std::nullopt;
-}
+std::optional<MenuKind> menu_kind_from_name(std::string_view name) { return other_half<1>(kind_names, name); }
 
 std::string_view predefined_name(PredefinedItem item) {
-  for (auto const& [p, name] : predefined_names) {
-    if (p == item) return name;
-  }
-  return "Separator";
+  return other_half<0>(predefined_names, item).value_or("Separator");
 }
 
 std::optional<PredefinedItem> predefined_from_name(std::string_view name) {
-  for (auto const& [p, n] : predefined_names) {
-    if (n == name) return p;
-  }
-  return std::nullopt;
+  return other_half<1>(predefined_names, name);
 }
 
 std::string predefined_default_text(PredefinedItem item, std::string_view app_name) {
@@ -362,12 +371,10 @@ std::string predefined_default_text(PredefinedItem item, std::string_view app_na
   return "";
 }
 
-json about_json(AboutInfo const& a) {
-  auto opt = [](std::optional<std::string> const& v) { return v ? json(*v) : json(nullptr); };
-  return json{{"name", opt(a.name)},         {"version", opt(a.version)},   {"shortVersion", opt(a.short_version)},
-              {"authors", a.authors},        {"comments", opt(a.comments)}, {"copyright", opt(a.copyright)},
-              {"license", opt(a.license)},   {"website", opt(a.website)},   {"websiteLabel", opt(a.website_label)},
-              {"credits", opt(a.credits)}};
+json about_json(AboutInfo const& about) {
+  json out = {{"authors", about.authors}};
+  for (auto [field, text] : about_texts) out[field] = about.*text ? json(*(about.*text)) : json(nullptr);
+  return out;
 }
 
 // The walks keep their own stack and skip what they have seen: a page can
@@ -458,241 +465,242 @@ AboutInfo default_about(DefaultMenuInfo const& info) {
   return about;
 }
 
-void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform, DefaultMenuInfo info) {
-  std::shared_ptr<MenuPlatform> const& p = platform;
+// The commands, each a function of what they share and the call.
+namespace {
 
-  group.add("new", [p](CallContext& call) -> Result<json> {
-    Made made(call);
-    static json const none = json::object();
-    json const* options = member(call.args, "options");
-    auto kind = call.args.find("kind");
-    if (kind == call.args.end()) return bridge::invalid_arg("new", "kind", "a menu kind name");
-    auto node = make_node(made, *p, *kind, options != nullptr ? *options : none, "new", 0);
-    if (!node) return std::unexpected(node.error());
-    made.kept = true;
-    return json::array({(*node)->rid, (*node)->id});
-  });
+// What the handlers share. It lives as long as the longest of them.
+struct Menus {
+  std::shared_ptr<MenuPlatform> platform;
+  AboutInfo default_about;
+};
 
-  auto add_items = [p](std::string_view command, bool with_position, bool at_front) -> Handler {
-    return [p, command, with_position, at_front](CallContext& call) -> Result<json> {
-      auto menu = target_container(call, command);
-      if (!menu) return std::unexpected(menu.error());
-      std::size_t position = at_front ? 0 : (*menu)->children.size();
-      if (with_position) {
-        auto at = bridge::id_field(call.args, command, "position");
-        if (!at) return std::unexpected(at.error());
-        position = static_cast<std::size_t>(*at);
-      }
-      json const* items = member(call.args, "items");
-      if (items == nullptr) return bridge::invalid_arg(command, "items", "menu entries");
-      Made made(call);
-      auto nodes = entry_nodes(made, *p, *items, command, 0);
-      if (!nodes) return std::unexpected(nodes.error());
-      if (auto inserted = insert_children(**menu, std::move(*nodes), position); !inserted) {
-        return std::unexpected(inserted.error());
-      }
-      made.kept = true;
-      p->changed(**menu);
-      return json(nullptr);
-    };
+using Command = Result<json> (*)(Menus const&, CallContext&);
+
+// A value an item may have: the argument that sets it, what a refusal
+// calls it and the kinds that have it.
+template <class T>
+struct Property {
+  std::string_view field;
+  std::string_view what;
+  bool (*has)(MenuKind);
+  T MenuNode::*member;
+};
+
+constexpr Property<std::string> text_property{"text", "text", takes_text, &MenuNode::text};
+constexpr Property<bool> enabled_property{"enabled", "enabled state", takes_text, &MenuNode::enabled};
+constexpr Property<bool> checked_property{
+    "checked", "checked state", [](MenuKind kind) { return kind == MenuKind::check; }, &MenuNode::checked};
+constexpr Property<std::optional<std::string>> accelerator_property{"accelerator", "accelerator", takes_accelerator,
+                                                                    &MenuNode::accelerator};
+constexpr Property<std::optional<MenuIcon>> icon_property{
+    "icon", "icon", [](MenuKind kind) { return kind == MenuKind::icon; }, &MenuNode::icon};
+
+template <class T>
+Result<void> check_has(MenuNode const& node, Property<T> const& property) {
+  if (property.has(node.node_kind)) return {};
+  return not_for_kind(node, property.what);
+}
+
+Result<std::string> property_arg(CallContext const& call, Property<std::string> const& property) {
+  return bridge::string_field(call, property.field);
+}
+
+Result<bool> property_arg(CallContext const& call, Property<bool> const& property) {
+  json const* value = member(call.args, property.field);
+  if (value == nullptr || !value->is_boolean()) return bridge::invalid_arg(call, property.field, "a boolean");
+  return value->get<bool>();
+}
+
+template <auto const& property>
+Result<json> get_property(Menus const&, CallContext& call) {
+  ORV_TRY(auto node, target(call));
+  ORV_TRY_STEP(check_has(*node, property));
+  return json((*node).*property.member);
+}
+
+// The argument is read before the kind is checked: a call without it is
+// refused as such whatever it names.
+template <auto const& property>
+Result<json> set_property(Menus const& menus, CallContext& call) {
+  ORV_TRY(auto node, target(call));
+  ORV_TRY(auto value, property_arg(call, property));
+  ORV_TRY_STEP(check_has(*node, property));
+  (*node).*property.member = std::move(value);
+  menus.platform->changed(*node);
+  return json(nullptr);
+}
+
+Result<json> set_accelerator(Menus const& menus, CallContext& call) {
+  ORV_TRY(auto node, target(call));
+  ORV_TRY_STEP(check_has(*node, accelerator_property));
+  auto it = call.args.find(accelerator_property.field);
+  if (it == call.args.end() || (!it->is_null() && !it->is_string())) {
+    return bridge::invalid_arg(call, accelerator_property.field, "a string or null");
+  }
+  ORV_TRY_STEP(take_accelerator(*node, it->is_null() ? std::nullopt : std::optional(it->get<std::string>())));
+  menus.platform->changed(*node);
+  return json(nullptr);
+}
+
+Result<json> set_icon(Menus const& menus, CallContext& call) {
+  ORV_TRY(auto node, target(call));
+  ORV_TRY_STEP(check_has(*node, icon_property));
+  if (!call.args.contains(icon_property.field)) {
+    return bridge::invalid_arg(call, icon_property.field, "an image rid, {rgba, width, height} or null");
+  }
+  ORV_TRY(node->icon, icon_arg(call.args, call, *menus.platform));
+  menus.platform->changed(*node);
+  return json(nullptr);
+}
+
+Result<json> new_node(Menus const& menus, CallContext& call) {
+  auto kind = call.args.find("kind");
+  if (kind == call.args.end()) return bridge::invalid_arg(call, "kind", "a menu kind name");
+  return keep_new_node(*menus.platform, call, *kind, options_of(call.args));
+}
+
+enum class Where { back, front, at_position };
+
+template <Where where>
+Result<json> add_items(Menus const& menus, CallContext& call) {
+  ORV_TRY(auto menu, target_container(call));
+  std::size_t position = where == Where::front ? 0 : menu->children.size();
+  if constexpr (where == Where::at_position) {
+    ORV_TRY(position, bridge::id_field(call, "position"));
+  }
+  json const* items = member(call.args, "items");
+  if (items == nullptr) return bridge::invalid_arg(call, "items", "menu entries");
+  Made made(call);
+  ORV_TRY(auto nodes, entry_nodes(made, *menus.platform, *items, 0));
+  ORV_TRY_STEP(insert_children(*menu, std::move(nodes), position));
+  made.kept = true;
+  menus.platform->changed(*menu);
+  return json(nullptr);
+}
+
+Result<json> remove_item(Menus const& menus, CallContext& call) {
+  ORV_TRY(auto menu, target_container(call));
+  json const* item = member(call.args, "item");
+  std::optional<std::uint64_t> rid;
+  if (item != nullptr && item->is_number_unsigned()) rid = item->get<std::uint64_t>();
+  if (item != nullptr && item->is_array() && !item->empty() && (*item)[0].is_number_unsigned()) {
+    rid = (*item)[0].get<std::uint64_t>();
+  }
+  if (!rid) return bridge::invalid_arg(call, "item", "an rid or [rid, kind] pair");
+  auto& children = menu->children;
+  auto it = std::find_if(children.begin(), children.end(), [&](auto const& child) { return child->rid == *rid; });
+  if (it == children.end()) {
+    return menu_error("item " + std::to_string(*rid) + " is not in menu " + std::to_string(menu->rid));
+  }
+  children.erase(it);
+  menus.platform->changed(*menu);
+  return json(nullptr);
+}
+
+Result<json> remove_at(Menus const& menus, CallContext& call) {
+  ORV_TRY(auto menu, target_container(call));
+  ORV_TRY(auto position, bridge::id_field(call, "position"));
+  auto& children = menu->children;
+  if (position >= children.size()) return json(nullptr);
+  auto removed = children[static_cast<std::size_t>(position)];
+  children.erase(children.begin() + static_cast<std::ptrdiff_t>(position));
+  menus.platform->changed(*menu);
+  return pair(*removed);
+}
+
+Result<json> list_items(Menus const&, CallContext& call) {
+  ORV_TRY(auto menu, target_container(call));
+  json list = json::array();
+  for (auto const& child : menu->children) list.push_back(menu_record(*child));
+  return list;
+}
+
+Result<json> find_item(Menus const&, CallContext& call) {
+  ORV_TRY(auto menu, target_container(call));
+  ORV_TRY(auto id, bridge::string_field(call, "id"));
+  auto found = menu->find_id(id);
+  return found ? menu_record(*found) : json(nullptr);
+}
+
+// The "window" argument, by default the calling window.
+Result<std::string> window_arg(CallContext const& call) {
+  ORV_TRY(auto window, bridge::optional_string_field(call, "window"));
+  return window.value_or(std::string(call.window_label));
+}
+
+Result<json> popup(Menus const& menus, CallContext& call) {
+  ORV_TRY(auto menu, target_container(call));
+  ORV_TRY(auto window, window_arg(call));
+  std::optional<Point> at;
+  if (json const* value = member(call.args, "at")) {
+    if (!value->is_object()) return bridge::invalid_arg(call, "at", "{x, y}");
+    ORV_TRY(at, point_arg(*value, call.command));
+  }
+  ORV_TRY_STEP(menus.platform->popup(menu, window, at));
+  return json(nullptr);
+}
+
+Result<json> set_as_window_menu(Menus const& menus, CallContext& call) {
+  ORV_TRY(auto menu, target_container(call));
+  ORV_TRY(auto window, window_arg(call));
+  ORV_TRY_STEP(menus.platform->set_window_menu(menu, window));
+  return json(nullptr);
+}
+
+Result<json> set_as_app_menu(Menus const& menus, CallContext& call) {
+  ORV_TRY(auto menu, target_container(call));
+  ORV_TRY_STEP(menus.platform->set_app_menu(menu));
+  return json(nullptr);
+}
+
+// For menus of another desktop: nothing to do here.
+Result<json> no_effect(Menus const&, CallContext&) { return json(nullptr); }
+
+Result<json> create_default(Menus const& menus, CallContext& call) {
+  using P = PredefinedItem;
+  auto item = [&](P which) -> json {
+    json options = {{"item", predefined_name(which)}};
+    if (which == P::about) options["item"] = json{{"About", about_json(menus.default_about)}};
+    return json{{"kind", "Predefined"}, {"options", options}};
   };
-  group.add("append", add_items("append", false, false));
-  group.add("prepend", add_items("prepend", false, true));
-  group.add("insert", add_items("insert", true, false));
+  auto submenu = [](std::string text, json items) -> json {
+    return json{{"kind", "Submenu"}, {"options", {{"text", std::move(text)}, {"items", std::move(items)}}}};
+  };
+  json items = json::array({
+      submenu("File", json::array({item(P::close_window), item(P::quit)})),
+      submenu("Edit", json::array({item(P::undo), item(P::redo), item(P::separator), item(P::cut), item(P::copy),
+                                   item(P::paste), item(P::separator), item(P::select_all)})),
+      submenu("View", json::array({item(P::fullscreen)})),
+      submenu("Window", json::array({item(P::minimize), item(P::maximize), item(P::separator),
+                                     item(P::close_window)})),
+      submenu("Help", json::array({item(P::about)})),
+  });
+  return keep_new_node(*menus.platform, call, "Menu", json{{"items", std::move(items)}});
+}
 
-  group.add("remove", [p](CallContext& call) -> Result<json> {
-    auto menu = target_container(call, "remove");
-    if (!menu) return std::unexpected(menu.error());
-    json const* item = member(call.args, "item");
-    if (item == nullptr) return bridge::invalid_arg("remove", "item", "an rid or [rid, kind] pair");
-    std::optional<std::uint64_t> rid;
-    if (item->is_number_unsigned()) rid = item->get<std::uint64_t>();
-    if (item->is_array() && !item->empty() && (*item)[0].is_number_unsigned()) rid = (*item)[0].get<std::uint64_t>();
-    if (!rid) return bridge::invalid_arg("remove", "item", "an rid or [rid, kind] pair");
-    auto& children = (*menu)->children;
-    for (auto it = children.begin(); it != children.end(); ++it) {
-      if ((*it)->rid == *rid) {
-        children.erase(it);
-        p->changed(**menu);
-        return json(nullptr);
-      }
-    }
-    return menu_error("item " + std::to_string(*rid) + " is not in menu " + std::to_string((*menu)->rid));
-  });
-  group.add("remove_at", [p](CallContext& call) -> Result<json> {
-    auto menu = target_container(call, "remove_at");
-    if (!menu) return std::unexpected(menu.error());
-    auto position = bridge::id_field(call.args, "remove_at", "position");
-    if (!position) return std::unexpected(position.error());
-    auto& children = (*menu)->children;
-    if (*position >= children.size()) return json(nullptr);
-    auto removed = children[static_cast<std::size_t>(*position)];
-    children.erase(children.begin() + static_cast<std::ptrdiff_t>(*position));
-    p->changed(**menu);
-    return pair(*removed);
-  });
-  group.add("items", [](CallContext& call) -> Result<json> {
-    auto menu = target_container(call, "items");
-    if (!menu) return std::unexpected(menu.error());
-    json list = json::array();
-    for (auto const& child : (*menu)->children) list.push_back(menu_record(*child));
-    return list;
-  });
-  group.add("get", [](CallContext& call) -> Result<json> {
-    auto menu = target_container(call, "get");
-    if (!menu) return std::unexpected(menu.error());
-    auto id = bridge::string_field(call.args, "get", "id");
-    if (!id) return std::unexpected(id.error());
-    auto found = (*menu)->find_id(*id);
-    return found ? menu_record(*found) : json(nullptr);
-  });
+// Every command of the group, related ones on a line.
+constexpr std::pair<std::string_view, Command> menu_commands[] = {
+    {"new", new_node},
+    {"append", add_items<Where::back>}, {"prepend", add_items<Where::front>}, {"insert", add_items<Where::at_position>},
+    {"remove", remove_item}, {"remove_at", remove_at},
+    {"items", list_items}, {"get", find_item},
+    {"text", get_property<text_property>}, {"set_text", set_property<text_property>},
+    {"is_enabled", get_property<enabled_property>}, {"set_enabled", set_property<enabled_property>},
+    {"is_checked", get_property<checked_property>}, {"set_checked", set_property<checked_property>},
+    {"set_accelerator", set_accelerator}, {"set_icon", set_icon},
+    {"popup", popup}, {"set_as_window_menu", set_as_window_menu}, {"set_as_app_menu", set_as_app_menu},
+    {"set_as_windows_menu_for_nsapp", no_effect}, {"set_as_help_menu_for_nsapp", no_effect},
+    {"create_default", create_default},
+};
 
-  group.add("text", [](CallContext& call) -> Result<json> {
-    auto node = target(call, "text");
-    if (!node) return std::unexpected(node.error());
-    if ((*node)->node_kind == MenuKind::menu) return not_for_kind(**node, "text");
-    return (*node)->text;
-  });
-  group.add("set_text", [p](CallContext& call) -> Result<json> {
-    auto node = target(call, "set_text");
-    if (!node) return std::unexpected(node.error());
-    auto text = bridge::string_field(call.args, "set_text", "text");
-    if (!text) return std::unexpected(text.error());
-    if ((*node)->node_kind == MenuKind::menu) return not_for_kind(**node, "text");
-    (*node)->text = std::move(*text);
-    p->changed(**node);
-    return json(nullptr);
-  });
-  group.add("is_enabled", [](CallContext& call) -> Result<json> {
-    auto node = target(call, "is_enabled");
-    if (!node) return std::unexpected(node.error());
-    if ((*node)->node_kind == MenuKind::menu) return not_for_kind(**node, "enabled state");
-    return (*node)->enabled;
-  });
-  group.add("set_enabled", [p](CallContext& call) -> Result<json> {
-    auto node = target(call, "set_enabled");
-    if (!node) return std::unexpected(node.error());
-    auto enabled = required_bool(call.args, "set_enabled", "enabled");
-    if (!enabled) return std::unexpected(enabled.error());
-    if ((*node)->node_kind == MenuKind::menu) return not_for_kind(**node, "enabled state");
-    (*node)->enabled = *enabled;
-    p->changed(**node);
-    return json(nullptr);
-  });
-  group.add("is_checked", [](CallContext& call) -> Result<json> {
-    auto node = target(call, "is_checked");
-    if (!node) return std::unexpected(node.error());
-    if ((*node)->node_kind != MenuKind::check) return not_for_kind(**node, "checked state");
-    return (*node)->checked;
-  });
-  group.add("set_checked", [p](CallContext& call) -> Result<json> {
-    auto node = target(call, "set_checked");
-    if (!node) return std::unexpected(node.error());
-    auto checked = required_bool(call.args, "set_checked", "checked");
-    if (!checked) return std::unexpected(checked.error());
-    if ((*node)->node_kind != MenuKind::check) return not_for_kind(**node, "checked state");
-    (*node)->checked = *checked;
-    p->changed(**node);
-    return json(nullptr);
-  });
-  group.add("set_accelerator", [p](CallContext& call) -> Result<json> {
-    auto node = target(call, "set_accelerator");
-    if (!node) return std::unexpected(node.error());
-    auto k = (*node)->node_kind;
-    if (k != MenuKind::normal && k != MenuKind::check && k != MenuKind::icon) {
-      return not_for_kind(**node, "accelerator");
-    }
-    auto it = call.args.find("accelerator");
-    if (it == call.args.end() || (!it->is_null() && !it->is_string())) {
-      return bridge::invalid_arg("set_accelerator", "accelerator", "a string or null");
-    }
-    if (it->is_null()) {
-      (*node)->accelerator.reset();
-      (*node)->gtk_accelerator.reset();
-    } else {
-      auto gtk = gtk_accelerator(it->get<std::string_view>());
-      if (!gtk) return std::unexpected(gtk.error());
-      (*node)->accelerator = it->get<std::string>();
-      (*node)->gtk_accelerator = std::move(*gtk);
-    }
-    p->changed(**node);
-    return json(nullptr);
-  });
-  group.add("set_icon", [p](CallContext& call) -> Result<json> {
-    auto node = target(call, "set_icon");
-    if (!node) return std::unexpected(node.error());
-    if ((*node)->node_kind != MenuKind::icon) return not_for_kind(**node, "icon");
-    if (!call.args.contains("icon")) return bridge::invalid_arg("set_icon", "icon", "an image rid, {rgba, width, height} or null");
-    auto icon = icon_arg(call.args, "set_icon", "icon", call, *p);
-    if (!icon) return std::unexpected(icon.error());
-    (*node)->icon = std::move(*icon);
-    p->changed(**node);
-    return json(nullptr);
-  });
+}  // namespace
 
-  group.add("popup", [p](CallContext& call) -> Result<json> {
-    auto menu = target_container(call, "popup");
-    if (!menu) return std::unexpected(menu.error());
-    auto window = bridge::optional_string_field(call.args, "popup", "window");
-    if (!window) return std::unexpected(window.error());
-    std::optional<Point> at;
-    if (json const* value = member(call.args, "at")) {
-      if (!value->is_object()) return bridge::invalid_arg("popup", "at", "{x, y}");
-      auto point = point_arg(*value, "popup");
-      if (!point) return std::unexpected(point.error());
-      at = *point;
-    }
-    auto shown = p->popup(*menu, window->value_or(std::string(call.window_label)), at);
-    if (!shown) return std::unexpected(shown.error());
-    return json(nullptr);
-  });
-  group.add("set_as_window_menu", [p](CallContext& call) -> Result<json> {
-    auto menu = target_container(call, "set_as_window_menu");
-    if (!menu) return std::unexpected(menu.error());
-    auto window = bridge::optional_string_field(call.args, "set_as_window_menu", "window");
-    if (!window) return std::unexpected(window.error());
-    auto set = p->set_window_menu(*menu, window->value_or(std::string(call.window_label)));
-    if (!set) return std::unexpected(set.error());
-    return json(nullptr);
-  });
-  group.add("set_as_app_menu", [p](CallContext& call) -> Result<json> {
-    auto menu = target_container(call, "set_as_app_menu");
-    if (!menu) return std::unexpected(menu.error());
-    auto set = p->set_app_menu(*menu);
-    if (!set) return std::unexpected(set.error());
-    return json(nullptr);
-  });
-  // Menus of another desktop: nothing to do here.
-  group.add("set_as_windows_menu_for_nsapp", [](CallContext&) -> Result<json> { return json(nullptr); });
-  group.add("set_as_help_menu_for_nsapp", [](CallContext&) -> Result<json> { return json(nullptr); });
-
-  group.add("create_default", [p, info = std::move(info)](CallContext& call) -> Result<json> {
-    using P = PredefinedItem;
-    auto about = default_about(info);
-    json predefined = json::array();
-    auto item = [&](P which) -> json {
-      json options = {{"item", predefined_name(which)}};
-      if (which == P::about) options["item"] = json{{"About", about_json(about)}};
-      return json{{"kind", "Predefined"}, {"options", options}};
-    };
-    auto submenu = [](std::string text, json items) -> json {
-      return json{{"kind", "Submenu"}, {"options", {{"text", std::move(text)}, {"items", std::move(items)}}}};
-    };
-    json items = json::array({
-        submenu("File", json::array({item(P::close_window), item(P::quit)})),
-        submenu("Edit", json::array({item(P::undo), item(P::redo), item(P::separator), item(P::cut), item(P::copy),
-                                     item(P::paste), item(P::separator), item(P::select_all)})),
-        submenu("View", json::array({item(P::fullscreen)})),
-        submenu("Window", json::array({item(P::minimize), item(P::maximize), item(P::separator),
-                                       item(P::close_window)})),
-        submenu("Help", json::array({item(P::about)})),
-    });
-    Made made(call);
-    auto node = make_node(made, *p, "Menu", json{{"items", std::move(items)}}, "create_default", 0);
-    if (!node) return std::unexpected(node.error());
-    made.kept = true;
-    return json::array({(*node)->rid, (*node)->id});
-  });
+void add_menu_model_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform,
+                             DefaultMenuInfo const& info) {
+  auto menus = std::make_shared<Menus const>(Menus{std::move(platform), default_about(info)});
+  for (auto const& [name, command] : menu_commands) {
+    group.add(std::string(name), [menus, command](CallContext& call) { return command(*menus, call); });
+  }
 }
 
 }  // namespace shell::groups

@@ -1,48 +1,14 @@
 #pragma once
 
 // The menu group's model: menus, submenus and items as resources of the web
-// view that made them, and the group's commands on it. The toolkit half
-// (shell/gtk/menu.cpp) mirrors the model in widgets and does what needs a
-// display (pop-ups, menu bars, predefined actions) through MenuPlatform.
+// view that made them, and the group's commands on it (README.md, "The menu
+// group", lists them). The toolkit half (shell/gtk/groups/menu.cpp) mirrors
+// the model in widgets and does what needs a display (pop-ups, menu bars,
+// predefined actions) through MenuPlatform.
 //
-// Commands (rid: a resource id of the calling web view; kind names:
-// "Menu", "Submenu", "MenuItem", "Check", "Icon", "Predefined"):
-//   new {kind, options?}          -> [rid, id]
-//       options: {id?, text, enabled? (true), checked? (Check, false),
-//                 accelerator?, icon? (Icon: an image rid, or {rgba, width, height}
-//                                      with at most 256 pixels a side),
-//                 item? (Predefined: "Separator" | "Copy" | "Cut" | "Paste" |
-//                        "SelectAll" | "Undo" | "Redo" | "Minimize" | "Maximize" |
-//                        "Fullscreen" | "Hide" | "CloseWindow" | "Quit" |
-//                        {"About": {name?, version?, ...} | null}),
-//                 items? (Menu, Submenu: entries as for append)}
-//       A missing id is the rid's decimal text. text is required for
-//       Submenu, MenuItem, Check and Icon; a Predefined item has a default.
-//   append / prepend {rid, kind, items}     -> null
-//   insert {rid, kind, items, position}     -> null
-//       items: one entry or a list; an entry is an rid, an [rid, kind] pair
-//       or {kind, options} (made on the spot). A Menu cannot be an entry;
-//       an entry that holds the menu itself is refused (no cycles), and so
-//       is one that holds more than 10000 distinct entries.
-//   remove {rid, kind, item: entry}         -> null
-//   remove_at {rid, kind, position}         -> the removed item's [rid, kind], or null
-//   items {rid, kind}                       -> [item record]
-//   get {rid, kind, id}                     -> the item record with that id
-//                                              anywhere below, or null
-//   text / is_enabled / is_checked {rid, kind}      -> value
-//   set_text {rid, kind, text} / set_enabled {rid, kind, enabled} /
-//   set_checked {rid, kind, checked}                 -> null
-//   set_accelerator {rid, kind, accelerator: text | null} -> null
-//   set_icon {rid, kind, icon: as in new | null}     -> null
-//   popup {rid, kind, window?, at?: {x, y}}          -> null
-//   set_as_window_menu {rid, kind, window?}          -> null
-//   set_as_app_menu {rid, kind}                      -> null
-//   create_default                                   -> [rid, id]
-//   set_as_windows_menu_for_nsapp / set_as_help_menu_for_nsapp -> null (no effect here)
-// An item record: {rid, id, kind, text, enabled}, plus checked (Check),
-// accelerator (when set), icon (Icon: {width, height} or null), item
-// (Predefined) and about (About). `kind` in the arguments is checked against the
-// resource when given.
+// Pages may share items between menus and nest them, but an entry that holds
+// the menu it goes into is refused (no cycles), and so is one that holds more
+// than max_entries_below distinct entries: walks over a menu stay bounded.
 
 #include <cstdint>
 #include <memory>
@@ -63,6 +29,8 @@ class App;
 }
 
 namespace shell::groups {
+
+class Image;
 
 enum class MenuKind { menu, submenu, normal, check, icon, predefined };
 
@@ -145,9 +113,9 @@ class MenuPlatform {
                              std::optional<Point> at) = 0;
   virtual Result<void> set_window_menu(std::shared_ptr<MenuNode> menu, std::string const& window_label) = 0;
   virtual Result<void> set_app_menu(std::shared_ptr<MenuNode> menu) = 0;
-  // An icon from an image resource of the web view: its pixels, copied (at
-  // most menu-icon size), so that closing the image leaves the icon.
-  virtual Result<MenuIcon> image_icon(std::string_view webview_label, std::uint64_t rid) = 0;
+  // An icon from an image: its pixels scaled to menu-icon size and copied, so
+  // that closing the image leaves the icon; nullopt when they cannot be scaled.
+  virtual std::optional<MenuIcon> scaled_icon(Image const& image) = 0;
 };
 
 struct DefaultMenuInfo {
@@ -160,8 +128,10 @@ struct DefaultMenuInfo {
 // The about information of the default menu's about item.
 AboutInfo default_about(DefaultMenuInfo const& info);
 
-// The handlers share the platform; it lives as long as the longest of them.
-void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform, DefaultMenuInfo info);
+// The model's commands, acting on the display through `platform`; the
+// handlers share it, and it lives as long as the longest of them.
+void add_menu_model_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform,
+                             DefaultMenuInfo const& info);
 
 // The toolkit half, in shell/gtk/groups/menu.cpp, adds the commands that act on its windows
 // and pages; the built-in list calls it once the application exists.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "shell/core/glib_ptr.hpp"
+
 using GtkWidget = struct _GtkWidget;
 using GtkAccelGroup = struct _GtkAccelGroup;
 
@@ -43,10 +45,16 @@ class WindowMenus {
   WindowMenus(WindowMenus const&) = delete;
   WindowMenus& operator=(WindowMenus const&) = delete;
 
+  // No container holds the pop-up: letting go of it destroys it too.
+  struct PopupRelease {
+    void operator()(GtkWidget* popup) const noexcept;
+  };
+  using Popup = std::unique_ptr<GtkWidget, PopupRelease>;
+
   std::shared_ptr<groups::MenuNode> bar_menu;  // the bar's model; null until a menu is set
   GtkWidget* bar = nullptr;                    // a child of the window's content box; null once destroyed
-  GtkAccelGroup* accel = nullptr;              // a reference of ours, added to the window
-  GtkWidget* popup = nullptr;                  // a reference of ours, kept until the next pop-up
+  GObjectPtr<GtkAccelGroup> accel;             // added to the window
+  Popup popup;                                 // kept until the next pop-up
 };
 
 // Honour the window's resizable and maximizable settings, like the drag region.

@@ -37,10 +37,9 @@ using nlohmann::json;
 using namespace shell::groups;
 using shell::Result;
 
-// The toolkit half: a window "main" and image icons from the table.
+// The toolkit half: a window "main" and icons of a fixed size.
 class StandInPlatform : public MenuPlatform {
  public:
-  explicit StandInPlatform(shell::bridge::AppState& state) : state_(state) {}
   void changed(MenuNode const&) override {}
   Result<void> popup(std::shared_ptr<MenuNode>, std::string const& window, std::optional<Point>) override {
     return window == "main" ? Result<void>{} : shell::fail(shell::ErrorKind::window, "window " + window + " not found");
@@ -49,14 +48,9 @@ class StandInPlatform : public MenuPlatform {
     return window == "main" ? Result<void>{} : shell::fail(shell::ErrorKind::window, "window " + window + " not found");
   }
   Result<void> set_app_menu(std::shared_ptr<MenuNode>) override { return {}; }
-  Result<MenuIcon> image_icon(std::string_view webview, std::uint64_t rid) override {
-    auto image = state_.resources.get<Image>(webview, rid);
-    if (!image) return std::unexpected(image.error());
+  std::optional<MenuIcon> scaled_icon(Image const&) override {
     return MenuIcon{std::nullopt, std::vector<std::uint8_t>(16 * 16 * 4, 0x7f), 16, 16};
   }
-
- private:
-  shell::bridge::AppState& state_;
 };
 
 struct Known {
@@ -73,8 +67,8 @@ struct Run {
   std::set<std::string> webviews{"main"};
 
   Run() {
-    add_menu_commands(group, std::make_shared<StandInPlatform>(state),
-                      DefaultMenuInfo{"Quelvane Orv", "0.1.0", "Marrowby", std::nullopt});
+    add_menu_model_commands(group, std::make_shared<StandInPlatform>(),
+                            DefaultMenuInfo{"Quelvane Orv", "0.1.0", "Marrowby", std::nullopt});
   }
 
   void substitute(json& value) const {
@@ -214,14 +208,12 @@ struct Run {
   Result<json> dispatch(std::string_view command, std::string const& webview, json const& args) {
     if (command == "close") {
       if (!args.contains("rid") || !args["rid"].is_number_unsigned()) return shell::fail(shell::ErrorKind::invalid_args, "rid");
-      auto closed = state.resources.close(webview, args["rid"].get<std::uint64_t>());
-      if (!closed) return std::unexpected(closed.error());
+      ORV_TRY_STEP(state.resources.close(webview, args["rid"].get<std::uint64_t>()));
       return json(nullptr);
     }
     if (command == "image") {
-      auto image = decode_new_image(shell::bridge::CallContext{"new", "main", webview, args, state});
-      if (!image) return std::unexpected(image.error());
-      std::uint64_t rid = state.resources.add(webview, std::move(*image));
+      ORV_TRY(auto image, decode_new_image(shell::bridge::CallContext{"new", "main", webview, args, state}));
+      std::uint64_t rid = state.resources.add(webview, std::move(image));
       rids.push_back(rid);
       return json(rid);
     }
@@ -250,9 +242,9 @@ struct Run {
       for (auto const& node : alive) learn(node);
     } else {
       using shell::ErrorKind;
-      static std::set<ErrorKind> const kinds{shell::ErrorKind::invalid_args, shell::ErrorKind::menu,   shell::ErrorKind::resource,
-                                             shell::ErrorKind::accelerator,  shell::ErrorKind::window, shell::ErrorKind::image,
-                                             shell::ErrorKind::unknown};
+      static std::set<ErrorKind> const kinds{ErrorKind::invalid_args, ErrorKind::menu,   ErrorKind::resource,
+                                             ErrorKind::accelerator,  ErrorKind::window, ErrorKind::image,
+                                             ErrorKind::unknown};
       ORV_FUZZ_CHECK(kinds.contains(got.error().kind));
       ORV_FUZZ_CHECK(!got.error().message.empty());
       ORV_FUZZ_CHECK(fingerprint() == before);

@@ -1,15 +1,30 @@
 #include <gtest/gtest.h>
 
+#include <span>
+#include <string>
+
 #include "shell/groups/menu_accelerator.hpp"
 
 namespace shell::groups {
 namespace {
 
+// A page's text and what comes of it: GTK's text when it is accepted, the
+// error's message when it is refused.
+struct Case {
+  char const* text;
+  char const* expected;
+};
+
+void expect_cases(std::span<Case const> cases, bool accepted) {
+  for (auto const& c : cases) {
+    auto got = gtk_accelerator(c.text);
+    ASSERT_EQ(got.has_value(), accepted) << c.text << ": " << (got ? *got : got.error().message);
+    EXPECT_EQ(got ? *got : got.error().message, c.expected) << c.text;
+  }
+}
+
 TEST(Accelerator, AcceptedForms) {
-  struct Case {
-    char const* text;
-    char const* gtk;
-  } const cases[] = {
+  Case const cases[] = {
       {"CmdOrCtrl+Shift+Q", "<Control><Shift>q"},
       {"shift+cmdorctrl+q", "<Control><Shift>q"},  // any order and case, written in a fixed order
       {"CommandOrControl+N", "<Control>n"},
@@ -25,18 +40,11 @@ TEST(Accelerator, AcceptedForms) {
       {"Ctrl+Numpad7", "<Control>KP_7"},
       {"Esc", "Escape"},
   };
-  for (auto const& c : cases) {
-    auto got = gtk_accelerator(c.text);
-    ASSERT_TRUE(got) << c.text << ": " << got.error().message;
-    EXPECT_EQ(*got, c.gtk) << c.text;
-  }
+  expect_cases(cases, true);
 }
 
 TEST(Accelerator, RefusedForms) {
-  struct Case {
-    char const* text;
-    char const* message;
-  } const cases[] = {
+  Case const cases[] = {
       {"", "invalid accelerator \"\": no key"},
       {"Ctrl+", "invalid accelerator \"Ctrl+\": no key"},
       {"Ctrl", "invalid accelerator \"Ctrl\": no key after the modifiers"},
@@ -52,11 +60,7 @@ TEST(Accelerator, RefusedForms) {
       {"Ctrl++", "invalid accelerator \"Ctrl++\": an empty part"},
       {"Ctrl+\xc3\xa9", "invalid accelerator \"Ctrl+\xc3\xa9\": unknown key \"\xc3\xa9\""},
   };
-  for (auto const& c : cases) {
-    auto got = gtk_accelerator(c.text);
-    ASSERT_FALSE(got) << c.text << " gave " << *got;
-    EXPECT_EQ(got.error().message, c.message);
-  }
+  expect_cases(cases, false);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/bridge/app_state.hpp"
+#include "shell/groups/image.hpp"
 #include "shell/groups/menu.hpp"
 
 namespace shell::groups {
@@ -26,18 +27,19 @@ class FakePlatform : public MenuPlatform {
     return {};
   }
   Result<void> set_app_menu(std::shared_ptr<MenuNode> menu) override { return set_window_menu(menu, "main"); }
-  Result<MenuIcon> image_icon(std::string_view, std::uint64_t rid) override {
-    if (rid != 5000) return fail(ErrorKind::resource, "resource " + std::to_string(rid) + " not found");
+  std::optional<MenuIcon> scaled_icon(Image const&) override {
+    if (!can_scale) return std::nullopt;
     return MenuIcon{std::nullopt, std::vector<std::uint8_t>(16 * 16 * 4, 7), 16, 16};
   }
   std::vector<std::uint64_t> changes, shown, bars;
+  bool can_scale = true;
 };
 
 class MenuModel : public ::testing::Test {
  protected:
   void SetUp() override {
     platform_ = std::make_shared<FakePlatform>();
-    add_menu_commands(group_, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", std::nullopt, std::nullopt});
+    add_menu_model_commands(group_, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", std::nullopt, std::nullopt});
   }
 
   Result<json> call(std::string const& command, json args, std::string const& webview = "main") {
@@ -177,11 +179,18 @@ TEST_F(MenuModel, IconsFromPixelsOrImages) {
   ok("append", {{"rid", menu}, {"items", icon}});
   auto record = [&] { return ok("items", {{"rid", menu}})[0]["icon"]; };
   EXPECT_EQ(record(), (json{{"width", 2}, {"height", 3}}));
-  ok("set_icon", {{"rid", icon}, {"icon", 5000}});
+  auto image = [&] { return state_.resources.add("main", std::make_shared<Image>(std::vector<std::uint8_t>(4), 1, 1)); };
+  ok("set_icon", {{"rid", icon}, {"icon", image()}});
   EXPECT_EQ(record(), (json{{"width", 16}, {"height", 16}}));
   ok("set_icon", {{"rid", icon}, {"icon", nullptr}});
   EXPECT_TRUE(record().is_null());
-  EXPECT_EQ(error("set_icon", {{"rid", icon}, {"icon", 5001}}), "resource 5001 not found");
+  auto gone = image();
+  ASSERT_TRUE(state_.resources.close("main", gone));
+  EXPECT_EQ(error("set_icon", {{"rid", icon}, {"icon", gone}}), "resource " + std::to_string(gone) + " not found");
+  platform_->can_scale = false;
+  auto unscaled = image();
+  EXPECT_EQ(error("set_icon", {{"rid", icon}, {"icon", unscaled}}),
+            "cannot scale image " + std::to_string(unscaled) + " to an icon");
   EXPECT_EQ(error("set_icon", {{"rid", icon}, {"icon", {{"rgba", json::array()}, {"width", 300}, {"height", 1}}}}),
             "invalid args `icon` for command `set_icon`: expected an icon of 1 to 256 pixels a side");
 }
@@ -244,7 +253,7 @@ TEST_F(MenuModel, DefaultMenuCarriesTheAboutInformation) {
   EXPECT_TRUE(about["about"]["copyright"].is_null());
 
   bridge::CommandGroup other{"menu"};
-  add_menu_commands(other, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", "marrowby", "(c) marrowby"});
+  add_menu_model_commands(other, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", "marrowby", "(c) marrowby"});
   json args = json::object();
   bridge::CallContext context{"create_default", "main", "main", args, state_};
   auto made = (*other.find("create_default"))(context);

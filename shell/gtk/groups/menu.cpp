@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/core/glib_ptr.hpp"
 #include "shell/groups/image.hpp"
 #include "shell/groups/menu.hpp"
 #include "shell/gtk/app_internal.hpp"
@@ -35,12 +36,6 @@ constexpr char menu_event[] = "orv://menu-event";
 // otherwise multiply without bound.
 constexpr int widget_budget = 4096;
 constexpr int icon_side = 16;
-
-void drop_popup(WindowMenus& menus) {
-  if (menus.popup == nullptr) return;
-  gtk_widget_destroy(menus.popup);
-  g_object_unref(std::exchange(menus.popup, nullptr));
-}
 
 struct Activation {
   App* app;
@@ -88,14 +83,11 @@ void run_predefined(App& app, WebWindow& w, MenuNode const& node) {
     case PredefinedItem::close_window: gtk_window_close(GTK_WINDOW(w.window)); break;
     case PredefinedItem::quit: {
       // Closing changes the window list: take the widgets first.
-      std::vector<GtkWidget*> windows;
+      std::vector<GObjectPtr<GtkWidget>> windows;
       for (auto const& each : app.windows()) {
-        if (each->window != nullptr) windows.push_back(GTK_WIDGET(g_object_ref(each->window)));
+        if (each->window != nullptr) windows.push_back(retain(each->window));
       }
-      for (GtkWidget* each : windows) {
-        gtk_window_close(GTK_WINDOW(each));
-        g_object_unref(each);
-      }
+      for (auto const& each : windows) gtk_window_close(GTK_WINDOW(each.get()));
       break;
     }
     case PredefinedItem::about: show_about(w, node.about.value_or(groups::AboutInfo{})); break;
@@ -121,15 +113,13 @@ void on_activate(GtkMenuItem* item, gpointer data) {
 
 // The RGBA pixels scaled to the icon's side, as a new pixbuf (null when GDK
 // cannot scale them). The pixels are only borrowed while they are scaled.
-GdkPixbuf* scaled_to_icon(std::uint8_t const* rgba, std::uint32_t width, std::uint32_t height) {
-  GdkPixbuf* full = gdk_pixbuf_new_from_data(rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
-                                             static_cast<int>(height), static_cast<int>(width * 4), nullptr, nullptr);
-  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(full, icon_side, icon_side, GDK_INTERP_BILINEAR);
-  g_object_unref(full);
-  return scaled;
+GObjectPtr<GdkPixbuf> scaled_to_icon(std::uint8_t const* rgba, std::uint32_t width, std::uint32_t height) {
+  auto full = adopt(gdk_pixbuf_new_from_data(rgba, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                             static_cast<int>(height), static_cast<int>(width * 4), nullptr, nullptr));
+  return adopt(gdk_pixbuf_scale_simple(full.get(), icon_side, icon_side, GDK_INTERP_BILINEAR));
 }
 
-GdkPixbuf* icon_pixbuf(groups::MenuIcon const& icon) {
+GObjectPtr<GdkPixbuf> icon_pixbuf(groups::MenuIcon const& icon) {
   if (icon.rgba.empty()) return nullptr;
   return scaled_to_icon(icon.rgba.data(), icon.width, icon.height);
 }
@@ -146,9 +136,8 @@ GtkWidget* labelled_item(MenuNode const& node) {
   if (node.node_kind == MenuKind::icon && node.icon) {
     GtkWidget* item = gtk_menu_item_new();
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-    if (GdkPixbuf* pixbuf = icon_pixbuf(*node.icon)) {
-      gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(pixbuf));
-      g_object_unref(pixbuf);
+    if (auto pixbuf = icon_pixbuf(*node.icon)) {
+      gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(pixbuf.get()));
     }
     GtkWidget* label = gtk_accel_label_new(node.text.c_str());
     gtk_label_set_xalign(GTK_LABEL(label), 0);
@@ -164,12 +153,11 @@ GtkAccelLabel* accel_label_of(GtkWidget* item) {
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
   if (child != nullptr && GTK_IS_ACCEL_LABEL(child)) return GTK_ACCEL_LABEL(child);
   if (child != nullptr && GTK_IS_BOX(child)) {
-    GList* parts = gtk_container_get_children(GTK_CONTAINER(child));
+    std::unique_ptr<GList, GReleaser<g_list_free>> parts(gtk_container_get_children(GTK_CONTAINER(child)));
     GtkAccelLabel* found = nullptr;
-    for (GList* p = parts; p != nullptr; p = p->next) {
+    for (GList* p = parts.get(); p != nullptr; p = p->next) {
       if (GTK_IS_ACCEL_LABEL(p->data)) found = GTK_ACCEL_LABEL(p->data);
     }
-    g_list_free(parts);
     return found;
   }
   return nullptr;
@@ -239,13 +227,12 @@ class GtkMenus final : public groups::MenuPlatform {
       return fail(ErrorKind::menu, "window " + window_label + " is not shown");
     }
     GtkWidget* popup_menu = gtk_menu_new();
-    g_object_ref_sink(popup_menu);
+    WindowMenus::Popup owned(GTK_WIDGET(g_object_ref_sink(popup_menu)));
     Build b{app_, window_label, nullptr};
     fill(GTK_MENU_SHELL(popup_menu), *menu, b);
     gtk_widget_show_all(popup_menu);
     // The window keeps its latest pop-up until the next one or its end.
-    drop_popup(w->menus);
-    w->menus.popup = popup_menu;
+    w->menus.popup = std::move(owned);
     GdkRectangle rect{0, 0, 1, 1};
     int scale = gtk_widget_get_scale_factor(w->window);
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w->window));
@@ -258,17 +245,16 @@ class GtkMenus final : public groups::MenuPlatform {
     }
     // A call from a page comes with no input event of GTK's own, which the
     // menu wants for its grab: give it a press of the pointer, now.
-    GdkEvent* trigger = gtk_get_current_event();
+    std::unique_ptr<GdkEvent, GReleaser<gdk_event_free>> trigger(gtk_get_current_event());
     if (trigger == nullptr) {
-      trigger = gdk_event_new(GDK_BUTTON_PRESS);
+      trigger.reset(gdk_event_new(GDK_BUTTON_PRESS));
       trigger->button.window = GDK_WINDOW(g_object_ref(gdk));
       trigger->button.time = GDK_CURRENT_TIME;
       trigger->button.button = GDK_BUTTON_SECONDARY;
-      if (pointer != nullptr) gdk_event_set_device(trigger, pointer);
+      if (pointer != nullptr) gdk_event_set_device(trigger.get(), pointer);
     }
     gtk_menu_popup_at_rect(GTK_MENU(popup_menu), gdk, &rect, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST,
-                           trigger);
-    gdk_event_free(trigger);
+                           trigger.get());
     return {};
   }
 
@@ -288,22 +274,18 @@ class GtkMenus final : public groups::MenuPlatform {
     return {};
   }
 
-  Result<groups::MenuIcon> image_icon(std::string_view webview_label, std::uint64_t rid) override {
-    auto image = app_.bridge().state().resources.get<groups::Image>(webview_label, rid);
-    if (!image) return std::unexpected(image.error());
-    auto const& img = **image;
-    GdkPixbuf* small = scaled_to_icon(img.rgba().data(), img.width(), img.height());
-    if (small == nullptr) return fail(ErrorKind::menu, "cannot scale image " + std::to_string(rid) + " to an icon");
+  std::optional<groups::MenuIcon> scaled_icon(groups::Image const& image) override {
+    auto small = scaled_to_icon(image.rgba().data(), image.width(), image.height());
+    if (small == nullptr) return std::nullopt;
     groups::MenuIcon icon;
     icon.width = icon_side;
     icon.height = icon_side;
-    int stride = gdk_pixbuf_get_rowstride(small);
-    guint8 const* pixels = gdk_pixbuf_read_pixels(small);
+    int stride = gdk_pixbuf_get_rowstride(small.get());
+    guint8 const* pixels = gdk_pixbuf_read_pixels(small.get());
     for (int y = 0; y < icon_side; ++y) {
       guint8 const* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
       icon.rgba.insert(icon.rgba.end(), row, row + icon_side * 4);
     }
-    g_object_unref(small);
     return icon;
   }
 
@@ -326,16 +308,13 @@ class GtkMenus final : public groups::MenuPlatform {
     WindowMenus& m = w.menus;
     GtkWindow* window = GTK_WINDOW(w.window);
     if (m.bar != nullptr) gtk_widget_destroy(m.bar);
-    if (m.accel != nullptr) {
-      gtk_window_remove_accel_group(window, m.accel);
-      g_object_unref(m.accel);
-    }
-    m.accel = gtk_accel_group_new();
-    gtk_window_add_accel_group(window, m.accel);
+    if (m.accel != nullptr) gtk_window_remove_accel_group(window, m.accel.get());
+    m.accel = adopt(gtk_accel_group_new());
+    gtk_window_add_accel_group(window, m.accel.get());
     m.bar = gtk_menu_bar_new();
     // Forget the bar when the window takes it down with itself.
     g_signal_connect(m.bar, "destroy", G_CALLBACK(gtk_widget_destroyed), &m.bar);
-    Build b{app_, w.label, m.accel};
+    Build b{app_, w.label, m.accel.get()};
     fill(GTK_MENU_SHELL(m.bar), *m.bar_menu, b);
     gtk_box_pack_start(GTK_BOX(w.content), m.bar, FALSE, FALSE, 0);
     gtk_widget_show_all(m.bar);
@@ -351,8 +330,11 @@ WindowMenus::~WindowMenus() {
   // The window's children outlive its record: the bar must not report its
   // end into a record that is gone.
   if (bar != nullptr) g_signal_handlers_disconnect_by_func(bar, reinterpret_cast<gpointer>(gtk_widget_destroyed), &bar);
-  if (accel != nullptr) g_object_unref(accel);
-  drop_popup(*this);
+}
+
+void WindowMenus::PopupRelease::operator()(GtkWidget* menu) const noexcept {
+  gtk_widget_destroy(menu);
+  g_object_unref(menu);
 }
 
 void groups::add_menu_commands(bridge::CommandGroup& group, App& app) {
@@ -360,7 +342,7 @@ void groups::add_menu_commands(bridge::CommandGroup& group, App& app) {
   groups::DefaultMenuInfo info{context.package_description.name, context.package_description.version.to_string(),
                                context.configuration.bundle_settings.publisher,
                                context.configuration.bundle_settings.copyright};
-  groups::add_menu_commands(group, std::make_shared<GtkMenus>(app), std::move(info));
+  groups::add_menu_model_commands(group, std::make_shared<GtkMenus>(app), info);
 }
 
 }  // namespace shell
