@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "shell/core/error.hpp"
 #include "shell/core/fatal.hpp"
 #include "src/os_error.hpp"
 
@@ -115,10 +116,9 @@ auto spawn(ThreadSettings settings, F work)
     -> std::expected<JoinHandle<std::invoke_result_t<F&>>, int> {
   using Packet = thread_detail::TypedPacket<F>;
   auto packet = std::make_unique<Packet>(std::move(settings.name), std::move(work));
-  auto started = thread_detail::start(settings.stack_size, *packet);
-  if (!started) return std::unexpected(started.error());
+  ORV_TRY(auto started, thread_detail::start(settings.stack_size, *packet));
   auto* value = &packet->value;
-  return JoinHandle<typename Packet::Value>(*started, std::move(packet), value);
+  return JoinHandle<typename Packet::Value>(started, std::move(packet), value);
 }
 
 }  // namespace orv

@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "shell/core/glib_ptr.hpp"
+
 namespace shell::bridge {
 
 Reply Reply::ok(nlohmann::json const& value) {
@@ -22,11 +24,10 @@ Result<InvokeMessage> decode_invoke(GVariant* parameters) {
   InvokeMessage out;
   std::string* fields[] = {&out.run_key, &out.command, &out.args_json, &out.frame_address, &out.top_address};
   for (gsize i = 0; i < std::size(fields); ++i) {
-    GVariant* child = g_variant_get_child_value(parameters, i);
+    GVariantPtr child(g_variant_get_child_value(parameters, i));
     gsize length = 0;
-    char const* text = g_variant_get_string(child, &length);
+    char const* text = g_variant_get_string(child.get(), &length);
     fields[i]->assign(text, length);
-    g_variant_unref(child);
   }
   return out;
 }

@@ -35,9 +35,8 @@ class ResourceTable {
   // resource_kind`; an id of another kind is "resource <id> is not a <kind>".
   template <class T>
   Result<std::shared_ptr<T>> get(std::string_view webview_label, std::uint64_t id) const {
-    auto found = find(webview_label, id);
-    if (!found) return std::unexpected(found.error());
-    auto typed = std::dynamic_pointer_cast<T>(*found);
+    ORV_TRY(auto found, find(webview_label, id));
+    auto typed = std::dynamic_pointer_cast<T>(found);
     if (!typed) return fail(ErrorKind::resource, "resource " + std::to_string(id) + " is not a " + std::string(T::resource_kind));
     return typed;
   }

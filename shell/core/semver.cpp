@@ -88,24 +88,14 @@ Result<SemVer> SemVer::parse(std::string_view text) {
   if (core.find('.', d2 + 1) != std::string_view::npos) {
     return semver_error("unexpected character '.' after patch version number");
   }
-  auto major = parse_number(core.substr(0, d1), "major");
-  if (!major) return std::unexpected(major.error());
-  auto minor = parse_number(core.substr(d1 + 1, d2 - d1 - 1), "minor");
-  if (!minor) return std::unexpected(minor.error());
-  auto patch = parse_number(core.substr(d2 + 1), "patch");
-  if (!patch) return std::unexpected(patch.error());
-  v.major = *major;
-  v.minor = *minor;
-  v.patch = *patch;
+  ORV_TRY(v.major, parse_number(core.substr(0, d1), "major"));
+  ORV_TRY(v.minor, parse_number(core.substr(d1 + 1, d2 - d1 - 1), "minor"));
+  ORV_TRY(v.patch, parse_number(core.substr(d2 + 1), "patch"));
   if (has_pre) {
-    auto ids = parse_identifiers(pre, true);
-    if (!ids) return std::unexpected(ids.error());
-    v.pre_release = std::move(*ids);
+    ORV_TRY(v.pre_release, parse_identifiers(pre, true));
   }
   if (has_build) {
-    auto ids = parse_identifiers(build, false);
-    if (!ids) return std::unexpected(ids.error());
-    v.build_metadata = std::move(*ids);
+    ORV_TRY(v.build_metadata, parse_identifiers(build, false));
   }
   return v;
 }

@@ -486,7 +486,7 @@ class UrlBuilder {
 
   Result<Url> run() {
     out().reserve(in_.size() + (base_ != nullptr ? base_->href_.size() : 0) + 8);
-    if (auto ok = start(); !ok) return std::unexpected(ok.error());
+    ORV_TRY_STEP(start());
     finish();
     return std::move(url_);
   }

@@ -57,9 +57,8 @@ Result<std::string> as_text(json const& v, std::string_view key) {
 }
 
 Result<std::filesystem::path> as_path(json const& v, std::string_view key) {
-  auto text = as_text(v, key);
-  if (!text) return std::unexpected(text.error());
-  return std::filesystem::path(std::move(*text));
+  ORV_TRY(auto text, as_text(v, key));
+  return std::filesystem::path(std::move(text));
 }
 
 Result<WindowUrl> as_window_url(json const& v, std::string_view key) {
@@ -68,9 +67,8 @@ Result<WindowUrl> as_window_url(json const& v, std::string_view key) {
 }
 
 Result<Url> as_url(json const& v, std::string_view key) {
-  auto text = as_text(v, key);
-  if (!text) return std::unexpected(text.error());
-  auto url = Url::parse(*text);
+  ORV_TRY(auto text, as_text(v, key));
+  auto url = Url::parse(text);
   if (!url) return json_error("invalid address for " + ticked(key) + ": " + url.error().message);
   return url;
 }
@@ -87,17 +85,14 @@ Result<std::uint64_t> as_unsigned(json const& v, std::string_view key, std::uint
 }
 
 Result<std::uint8_t> as_byte(json const& v, std::string_view key) {
-  auto n = as_unsigned(v, key, 255, "an integer from 0 to 255");
-  if (!n) return std::unexpected(n.error());
-  return static_cast<std::uint8_t>(*n);
+  ORV_TRY(auto n, as_unsigned(v, key, 255, "an integer from 0 to 255"));
+  return static_cast<std::uint8_t>(n);
 }
 
 // Bytes of a JSON array into `out`, from its start.
 Result<void> read_bytes(json const& v, std::string_view key, std::span<std::uint8_t> out) {
   for (std::size_t i = 0; i < v.size(); ++i) {
-    auto b = as_byte(v[i], key);
-    if (!b) return std::unexpected(b.error());
-    out[i] = *b;
+    ORV_TRY(out[i], as_byte(v[i], key));
   }
   return {};
 }
@@ -105,9 +100,8 @@ Result<void> read_bytes(json const& v, std::string_view key, std::span<std::uint
 // Enumerations spelt in any case; a text matching none is the first value.
 template <class T>
 Result<T> as_folded(json const& v, std::string_view key, std::initializer_list<std::pair<std::string_view, T>> names) {
-  auto text = as_text(v, key);
-  if (!text) return std::unexpected(text.error());
-  std::string lower = lower_ascii(*text);
+  ORV_TRY(auto text, as_text(v, key));
+  std::string lower = lower_ascii(text);
   for (auto const& [name, value] : names) {
     if (lower == name) return value;
   }
@@ -117,14 +111,13 @@ Result<T> as_folded(json const& v, std::string_view key, std::initializer_list<s
 // Enumerations spelt exactly; any other text is refused with the list.
 template <class T>
 Result<T> as_exact(json const& v, std::string_view key, std::initializer_list<std::pair<std::string_view, T>> names) {
-  auto text = as_text(v, key);
-  if (!text) return std::unexpected(text.error());
+  ORV_TRY(auto text, as_text(v, key));
   std::string list;
   for (auto const& [name, value] : names) {
-    if (*text == name) return value;
+    if (text == name) return value;
     list += (list.empty() ? "" : ", ") + ticked(name);
   }
-  return json_error("unknown variant " + ticked(*text) + " for " + ticked(key) + ", expected one of " + list);
+  return json_error("unknown variant " + ticked(text) + " for " + ticked(key) + ", expected one of " + list);
 }
 
 Result<Theme> as_theme(json const& v, std::string_view key) {
@@ -170,7 +163,7 @@ Result<Color> as_color(json const& v, std::string_view key) {
     if (v.size() != 3 && v.size() != 4) {
       return json_error("invalid colour for " + ticked(key) + ": expected 3 or 4 components");
     }
-    if (auto ok = read_bytes(v, key, bytes); !ok) return std::unexpected(ok.error());
+    ORV_TRY_STEP(read_bytes(v, key, bytes));
   } else {
     return type_error("a colour string or array", key);
   }
@@ -180,7 +173,7 @@ Result<Color> as_color(json const& v, std::string_view key) {
 Result<std::array<std::uint8_t, 16>> as_store_identifier(json const& v, std::string_view key) {
   if (!v.is_array() || v.size() != 16) return type_error("an array of 16 bytes", key);
   std::array<std::uint8_t, 16> out{};
-  if (auto ok = read_bytes(v, key, out); !ok) return std::unexpected(ok.error());
+  ORV_TRY_STEP(read_bytes(v, key, out));
   return out;
 }
 
@@ -198,9 +191,7 @@ Result<void> assign(M& member, json const& v, std::string_view key, Read read) {
       return {};
     }
   }
-  auto value = read(v, key);
-  if (!value) return std::unexpected(value.error());
-  member = std::move(*value);
+  ORV_TRY(member, read(v, key));
   return {};
 }
 
@@ -219,45 +210,38 @@ Result<void> only_members(json const& v, std::string_view key, std::initializer_
 Result<PreventOverflow> as_prevent_overflow(json const& v, std::string_view key) {
   if (v.is_boolean()) return PreventOverflow(v.get<bool>());
   if (!v.is_object()) return type_error("a boolean or a margin object", key);
-  if (auto ok = only_members(v, key, {"width", "height"}); !ok) return std::unexpected(ok.error());
+  ORV_TRY_STEP(only_members(v, key, {"width", "height"}));
   if (!v.contains("width") || !v.contains("height")) {
     return json_error("missing field `width` or `height` in " + ticked(key));
   }
   constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
-  auto w = as_unsigned(v["width"], key, max, "an unsigned 32-bit integer");
-  if (!w) return std::unexpected(w.error());
-  auto h = as_unsigned(v["height"], key, max, "an unsigned 32-bit integer");
-  if (!h) return std::unexpected(h.error());
-  return PreventOverflow(OverflowMargin{static_cast<std::uint32_t>(*w), static_cast<std::uint32_t>(*h)});
+  ORV_TRY(auto w, as_unsigned(v["width"], key, max, "an unsigned 32-bit integer"));
+  ORV_TRY(auto h, as_unsigned(v["height"], key, max, "an unsigned 32-bit integer"));
+  return PreventOverflow(OverflowMargin{static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)});
 }
 
 Result<LogicalPosition> as_position(json const& v, std::string_view key) {
   if (!v.is_object()) return type_error("a position object", key);
-  if (auto ok = only_members(v, key, {"x", "y"}); !ok) return std::unexpected(ok.error());
+  ORV_TRY_STEP(only_members(v, key, {"x", "y"}));
   if (!v.contains("x") || !v.contains("y")) return json_error("missing field `x` or `y` in " + ticked(key));
-  auto x = as_number(v["x"], key);
-  if (!x) return std::unexpected(x.error());
-  auto y = as_number(v["y"], key);
-  if (!y) return std::unexpected(y.error());
-  return LogicalPosition{*x, *y};
+  ORV_TRY(auto x, as_number(v["x"], key));
+  ORV_TRY(auto y, as_number(v["y"], key));
+  return LogicalPosition{x, y};
 }
 
 Result<std::vector<std::string>> as_effect_names(json const& v, std::string_view key) {
   if (!v.is_array()) return type_error("a list of effect names", key);
   std::vector<std::string> out;
   for (auto const& e : v) {
-    auto name = as_text(e, key);
-    if (!name) return std::unexpected(name.error());
-    out.push_back(std::move(*name));
+    ORV_TRY(auto name, as_text(e, key));
+    out.push_back(std::move(name));
   }
   return out;
 }
 
 Result<WindowEffects> as_effects(json const& v, std::string_view key) {
   if (!v.is_object()) return type_error("an effects object", key);
-  if (auto ok = only_members(v, key, {"effects", "state", "radius", "color"}); !ok) {
-    return std::unexpected(ok.error());
-  }
+  ORV_TRY_STEP(only_members(v, key, {"effects", "state", "radius", "color"}));
   WindowEffects out;
   // A member left out or null keeps its default.
   auto member = [&](std::string_view name, auto& m, auto read) -> Result<void> {
@@ -267,7 +251,7 @@ Result<WindowEffects> as_effects(json const& v, std::string_view key) {
   };
   for (auto ok : {member("effects", out.effects, as_effect_names), member("state", out.state, as_text),
                   member("radius", out.radius, as_number), member("color", out.color, as_color)}) {
-    if (!ok) return std::unexpected(ok.error());
+    ORV_TRY_STEP(ok);
   }
   return out;
 }
@@ -472,7 +456,7 @@ Result<WindowSettings> read_window_settings(std::string_view text) {
     auto field = field_of(key);
     if (!field) return json_error(unknown_field_message(key));  // the watch has refused these already
     auto const& f = fields[*field];
-    if (auto ok = f.read(value, f.key, w); !ok) return std::unexpected(ok.error());
+    ORV_TRY_STEP(f.read(value, f.key, w));
   }
   return w;
 }

@@ -8,6 +8,7 @@
 #include "shell/bridge/origin.hpp"
 #include "shell/bundle/bundle_type.hpp"
 #include "shell/core/fatal.hpp"
+#include "shell/core/glib_ptr.hpp"
 #include "shell/groups/list.hpp"
 #include "shell/gtk/app_internal.hpp"
 
@@ -53,7 +54,6 @@ App::~App() {
       }
       gtk_widget_destroy(w->window);
     }
-    if (w->context != nullptr) g_object_unref(w->context);
   }
 }
 
@@ -112,7 +112,6 @@ void App::window_destroyed(WebWindow* window) {
   bridge_.document_gone(window->label);
   for (auto it = windows_.begin(); it != windows_.end(); ++it) {
     if (it->get() != window) continue;
-    if (window->context != nullptr) g_object_unref(window->context);
     windows_.erase(it);
     break;
   }
@@ -121,23 +120,18 @@ void App::window_destroyed(WebWindow* window) {
 
 Result<std::string> web_extension_directory() {
   GError* error = nullptr;
-  char* exe = g_file_read_link("/proc/self/exe", &error);
+  GText exe(g_file_read_link("/proc/self/exe", &error));
   if (exe == nullptr) {
     Error e = from_gerror(ErrorKind::runtime, error);
     return fail(ErrorKind::runtime, "cannot locate the running executable: " + e.message);
   }
-  char* bin = g_path_get_dirname(exe);
-  char* dir = g_build_filename(bin, ORV_WEBEXT_RELDIR, nullptr);
-  char* module = g_build_filename(dir, ORV_WEBEXT_FILE, nullptr);
-  std::string result = dir;
-  bool present = g_file_test(module, G_FILE_TEST_IS_REGULAR);
-  std::string module_text = module;
-  g_free(module);
-  g_free(dir);
-  g_free(bin);
-  g_free(exe);
-  if (!present) return fail(ErrorKind::runtime, "the web process extension is missing: " + module_text);
-  return result;
+  GText bin(g_path_get_dirname(exe.get()));
+  GText dir(g_build_filename(bin.get(), ORV_WEBEXT_RELDIR, nullptr));
+  GText module(g_build_filename(dir.get(), ORV_WEBEXT_FILE, nullptr));
+  if (!g_file_test(module.get(), G_FILE_TEST_IS_REGULAR)) {
+    return fail(ErrorKind::runtime, std::string("the web process extension is missing: ") + module.get());
+  }
+  return std::string(dir.get());
 }
 
 namespace {
@@ -179,8 +173,7 @@ Result<void> run(Builder builder, ApplicationContext context) {
   }
   if (gtk_init_check(nullptr, nullptr) == FALSE) return fail(ErrorKind::runtime, missing_display_details());
 
-  auto frontend = frontend_of(context.configuration);
-  if (!frontend) return std::unexpected(frontend.error());
+  ORV_TRY(auto frontend, frontend_of(context.configuration));
 
   bridge::AppState state;
   state.info.name = context.package_description.name;
@@ -196,7 +189,7 @@ Result<void> run(Builder builder, ApplicationContext context) {
                                                  std::string_view window, std::string_view webview) {
     return gate_ptr->check(key, origin, window, webview);
   };
-  bridge::Bridge bridge(std::move(*frontend), std::move(builder.impl_->key), std::move(check),
+  bridge::Bridge bridge(std::move(frontend), std::move(builder.impl_->key), std::move(check),
                         bridge::CommandRegistry{}, std::move(state));
   auto app = std::make_unique<App>(std::move(context), std::move(gate), std::move(bridge),
                                    std::move(builder.impl_->hook));

@@ -12,6 +12,7 @@
 
 #include "shell/app.hpp"
 #include "shell/bridge/bridge.hpp"
+#include "shell/core/glib_ptr.hpp"
 #include "shell/gtk/window_state.hpp"
 
 using GtkWidget = struct _GtkWidget;
@@ -30,7 +31,7 @@ struct WebWindow {
   GtkWidget* window = nullptr;       // owned by GTK's toplevel list
   GtkWidget* content = nullptr;      // vertical box in the window: menu bar (when set), web view
   WebKitWebView* view = nullptr;     // owned by the window
-  WebKitWebContext* context = nullptr;  // a reference of ours
+  GObjectPtr<WebKitWebContext> context;
   bool showing_app_page = false;     // the last committed page is the application's
   WindowState state;                 // filled by attach_window_state
   WindowMenus menus;

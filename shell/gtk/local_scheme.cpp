@@ -7,6 +7,7 @@
 
 #include "shell/bridge/local_headers.hpp"
 #include "shell/bridge/origin.hpp"
+#include "shell/core/glib_ptr.hpp"
 #include "shell/core/standard_error.hpp"
 #include "shell/gtk/app_internal.hpp"
 
@@ -17,19 +18,15 @@ void not_found(WebKitURISchemeRequest* request, std::string const& path) {
   log_line("orv: asset not found: " + bridge::loggable(path));
   // The error's text reaches pages (the failure page shows it): it names
   // no part of the request.
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found");
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset not found"));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 std::string mime_type_of(std::string const& path, std::vector<std::uint8_t> const& bytes) {
   gboolean uncertain = FALSE;
-  char* type = g_content_type_guess(path.c_str(), bytes.data(), bytes.size(), &uncertain);
-  char* mime = g_content_type_get_mime_type(type);
-  std::string result = mime != nullptr ? mime : "application/octet-stream";
-  g_free(mime);
-  g_free(type);
-  return result;
+  GText type(g_content_type_guess(path.c_str(), bytes.data(), bytes.size(), &uncertain));
+  GText mime(g_content_type_get_mime_type(type.get()));
+  return mime != nullptr ? mime.get() : "application/octet-stream";
 }
 
 void serve(WebKitURISchemeRequest* request, App& app) {
@@ -56,12 +53,12 @@ void serve(WebKitURISchemeRequest* request, App& app) {
   }
   std::string mime = mime_type_of(found->path, found->bytes);
   auto size = static_cast<gint64>(found->bytes.size());
-  GBytes* bytes = g_bytes_new(found->bytes.data(), found->bytes.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  g_bytes_unref(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
-  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
-  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  // The stream holds its own reference to the bytes, the response one to the stream.
+  GBytesPtr bytes(g_bytes_new(found->bytes.data(), found->bytes.size()));
+  auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  auto response = adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_content_type(response.get(), mime.c_str());
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
   bool html = mime == "text/html";
   std::vector<ContentSecurityHash> hashes;
   if (html) hashes = app.context().asset_provider.content_security_hashes(found->path);
@@ -69,11 +66,9 @@ void serve(WebKitURISchemeRequest* request, App& app) {
   if (!headers.empty()) {
     SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (auto const& [name, value] : headers) soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes ownership
+    webkit_uri_scheme_response_set_http_headers(response.get(), soup_headers);  // takes ownership
   }
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -81,9 +76,8 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   try {
     serve(request, *app);
   } catch (...) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "internal error");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "internal error"));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     app->stop_with(std::current_exception());
   }
 }

@@ -14,12 +14,14 @@
 #include <webkit2/webkit2.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 
 #include "shell/bridge/bridge.hpp"
 #include "shell/bridge/origin.hpp"
 #include "shell/core/failure_page.hpp"
 #include "shell/core/file_name.hpp"
+#include "shell/core/glib_ptr.hpp"
 #include "shell/core/standard_error.hpp"
 #include "shell/gtk/app_internal.hpp"
 
@@ -62,40 +64,38 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
 // The save dialog of one download, which holds a reference to it until the
 // user has answered.
 struct SaveDialog {
-  WebKitDownload* download;
-  GtkFileChooserNative* chooser;
+  GObjectPtr<GtkFileChooserNative> chooser;
+  GObjectPtr<WebKitDownload> download;  // released before the chooser
 };
 
 void on_save_response(GtkNativeDialog*, gint response, gpointer data) {
-  auto* dialog = static_cast<SaveDialog*>(data);
-  char* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog->chooser))
-                                               : nullptr;
+  std::unique_ptr<SaveDialog> dialog(static_cast<SaveDialog*>(data));
+  GText path(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog->chooser.get()))
+                                             : nullptr);
   if (path != nullptr) {
     // The dialog asked before the user chose an existing file.
-    webkit_download_set_allow_overwrite(dialog->download, TRUE);
-    webkit_download_set_destination(dialog->download, path);
-    g_free(path);
+    webkit_download_set_allow_overwrite(dialog->download.get(), TRUE);
+    webkit_download_set_destination(dialog->download.get(), path.get());
   } else {
-    webkit_download_cancel(dialog->download);
+    webkit_download_cancel(dialog->download.get());
   }
-  g_object_unref(dialog->download);
-  g_object_unref(dialog->chooser);
-  delete dialog;
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
   try {
     GtkWindow* parent = window->window != nullptr ? GTK_WINDOW(window->window) : nullptr;
-    GtkFileChooserNative* chooser =
-        gtk_file_chooser_native_new("Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+    auto chooser =
+        adopt(gtk_file_chooser_native_new("Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser.get());
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
     gtk_file_chooser_set_current_name(files, safe_file_name(suggested != nullptr ? suggested : "").c_str());
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    auto* dialog = new SaveDialog{WEBKIT_DOWNLOAD(g_object_ref(download)), chooser};
-    g_signal_connect(chooser, "response", G_CALLBACK(on_save_response), dialog);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    GtkNativeDialog* native = GTK_NATIVE_DIALOG(chooser.get());
+    gtk_native_dialog_set_modal(native, TRUE);
+    // The dialog and the download stay until the answer (on_save_response).
+    auto* dialog = new SaveDialog{std::move(chooser), retain(download)};
+    g_signal_connect(native, "response", G_CALLBACK(on_save_response), dialog);
+    gtk_native_dialog_show(native);
   } catch (...) {
     webkit_download_cancel(download);
     window->app->stop_with(std::current_exception());
@@ -133,7 +133,7 @@ void show_failure_page(WebWindow& window, std::string_view address, std::string_
 void guard_page(WebWindow& window) {
   g_signal_connect(window.view, "load-changed", G_CALLBACK(on_committed), &window);
   g_signal_connect(window.view, "load-failed", G_CALLBACK(on_load_failed), &window);
-  g_signal_connect(window.context, "download-started", G_CALLBACK(on_download_started), window.app);
+  g_signal_connect(window.context.get(), "download-started", G_CALLBACK(on_download_started), window.app);
 }
 
 }  // namespace shell

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "shell/core/glib_ptr.hpp"
 #include "shell/core/standard_error.hpp"
 #include "shell/gtk/test_trust.hpp"
 
@@ -14,17 +15,16 @@
 namespace shell {
 
 void apply_test_trust(WebKitWebContext* context, std::string_view host) {
-  GError* error = nullptr;
-  GTlsCertificate* certificate = g_tls_certificate_new_from_file(ORV_TEST_TRUST_PEM, &error);
+  GError* raw = nullptr;
+  auto certificate = adopt(g_tls_certificate_new_from_file(ORV_TEST_TRUST_PEM, &raw));
+  GErrorPtr error(raw);
   if (certificate == nullptr) {
     log_line(std::string("orv: test certificate ") + ORV_TEST_TRUST_PEM +
              " not loaded: " + (error != nullptr ? error->message : "unknown error"));
-    g_clear_error(&error);
     return;
   }
   std::string owned(host);
-  webkit_web_context_allow_tls_certificate_for_host(context, certificate, owned.c_str());
-  g_object_unref(certificate);
+  webkit_web_context_allow_tls_certificate_for_host(context, certificate.get(), owned.c_str());
 }
 
 }  // namespace shell

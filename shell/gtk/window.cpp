@@ -12,6 +12,7 @@
 
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/origin.hpp"
+#include "shell/core/glib_ptr.hpp"
 #include "shell/core/standard_error.hpp"
 #include "shell/groups/window.hpp"
 #include "shell/gtk/app_internal.hpp"
@@ -19,6 +20,10 @@
 
 namespace shell {
 namespace {
+
+using ProxySettingsPtr =
+    std::unique_ptr<WebKitNetworkProxySettings, GReleaser<webkit_network_proxy_settings_free>>;
+using UserScriptPtr = std::unique_ptr<WebKitUserScript, GReleaser<webkit_user_script_unref>>;
 
 int to_pixels(double value) {
   if (!std::isfinite(value) || value <= 0) return 0;
@@ -36,10 +41,11 @@ Result<void> make_folder(std::string const& path) {
 
 // The web view's data and cache: the window's own folder, or folders named by
 // the identifier under the XDG data and cache homes.
-Result<WebKitWebsiteDataManager*> make_data_manager(WindowSettings const& settings, std::string const& identifier) {
-  WebKitWebsiteDataManager* manager = nullptr;
+Result<GObjectPtr<WebKitWebsiteDataManager>> make_data_manager(WindowSettings const& settings,
+                                                              std::string const& identifier) {
+  GObjectPtr<WebKitWebsiteDataManager> manager;
   if (settings.incognito) {
-    manager = webkit_website_data_manager_new_ephemeral();
+    manager = adopt(webkit_website_data_manager_new_ephemeral());
   } else {
     std::string data;
     std::string cache;
@@ -50,17 +56,17 @@ Result<WebKitWebsiteDataManager*> make_data_manager(WindowSettings const& settin
       data = (std::filesystem::path(g_get_user_data_dir()) / identifier).string();
       cache = (std::filesystem::path(g_get_user_cache_dir()) / identifier).string();
     }
-    if (auto made = make_folder(data); !made) return std::unexpected(made.error());
-    if (auto made = make_folder(cache); !made) return std::unexpected(made.error());
-    manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
-                                                       data.c_str(), "base-cache-directory", cache.c_str(),
-                                                       nullptr));
+    ORV_TRY_STEP(make_folder(data));
+    ORV_TRY_STEP(make_folder(cache));
+    manager = adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory",
+                                                             data.c_str(), "base-cache-directory", cache.c_str(),
+                                                             nullptr)));
   }
   if (settings.proxy_url) {
     std::string proxy(settings.proxy_url->text());
-    WebKitNetworkProxySettings* proxy_settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
-    webkit_website_data_manager_set_network_proxy_settings(manager, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy_settings);
-    webkit_network_proxy_settings_free(proxy_settings);
+    ProxySettingsPtr proxy_settings(webkit_network_proxy_settings_new(proxy.c_str(), nullptr));
+    webkit_website_data_manager_set_network_proxy_settings(manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+                                                           proxy_settings.get());
   }
   return manager;
 }
@@ -69,25 +75,20 @@ Result<WebKitWebsiteDataManager*> make_data_manager(WindowSettings const& settin
 // that finishes after its web view has gone is dropped; the message goes
 // with the last holder either way.
 struct PendingCall {
-  WebKitUserMessage* message;
+  GObjectPtr<WebKitUserMessage> message;
   GWeakRef view;
-  PendingCall(WebKitUserMessage* m, WebKitWebView* v) : message(WEBKIT_USER_MESSAGE(g_object_ref(m))) {
-    g_weak_ref_init(&view, v);
-  }
-  ~PendingCall() {
-    g_weak_ref_clear(&view);
-    g_object_unref(message);
-  }
+  PendingCall(WebKitUserMessage* m, WebKitWebView* v) : message(retain(m)) { g_weak_ref_init(&view, v); }
+  ~PendingCall() { g_weak_ref_clear(&view); }
   PendingCall(PendingCall const&) = delete;
   PendingCall& operator=(PendingCall const&) = delete;
 };
 
 void send_reply(PendingCall& call, bridge::Reply const& reply) {
-  auto* view = static_cast<WebKitWebView*>(g_weak_ref_get(&call.view));
+  auto view = adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&call.view)));
   if (view == nullptr) return;
-  webkit_user_message_send_reply(call.message,
+  // Both the message and its parameters are floating: the reply takes them.
+  webkit_user_message_send_reply(call.message.get(),
                                  webkit_user_message_new(bridge::reply_message_name, bridge::encode_reply(reply)));
-  g_object_unref(view);
 }
 
 gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
@@ -229,28 +230,26 @@ void apply_icon(GtkWindow* window, std::optional<WindowIcon> const& icon) {
   if (icon->rgba.size() != expected || icon->width > 4096 || icon->height > 4096) return;
   // The pixels are constant data that outlives every window: no copy, no
   // destroy function.
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+  auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                static_cast<int>(icon->width), static_cast<int>(icon->height),
-                                               static_cast<int>(icon->width * 4), nullptr, nullptr);
-  gtk_window_set_icon(window, pixbuf);
-  g_object_unref(pixbuf);
+                                               static_cast<int>(icon->width * 4), nullptr, nullptr));
+  gtk_window_set_icon(window, pixbuf.get());
 }
 
-WebKitSettings* make_web_settings(WindowSettings const& s) {
-  WebKitSettings* settings = webkit_settings_new();
-  if (s.user_agent) webkit_settings_set_user_agent(settings, s.user_agent->c_str());
-  webkit_settings_set_enable_developer_extras(settings, s.devtools.value_or(false) ? TRUE : FALSE);
-  webkit_settings_set_enable_javascript(settings, s.javascript_disabled ? FALSE : TRUE);
+GObjectPtr<WebKitSettings> make_web_settings(WindowSettings const& s) {
+  auto settings = adopt(webkit_settings_new());
+  if (s.user_agent) webkit_settings_set_user_agent(settings.get(), s.user_agent->c_str());
+  webkit_settings_set_enable_developer_extras(settings.get(), s.devtools.value_or(false) ? TRUE : FALSE);
+  webkit_settings_set_enable_javascript(settings.get(), s.javascript_disabled ? FALSE : TRUE);
   return settings;
 }
 
-WebKitUserContentManager* make_content_manager(ApplicationContext const& context) {
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  auto add = [manager](std::string const& source) {
-    WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+GObjectPtr<WebKitUserContentManager> make_content_manager(ApplicationContext const& context) {
+  auto manager = adopt(webkit_user_content_manager_new());
+  auto add = [&manager](std::string const& source) {
+    UserScriptPtr script(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(manager.get(), script.get());
   };
   if (context.configuration.app_settings.security_settings.prototype_freeze) add("Object.freeze(Object.prototype);");
   add(std::string(groups::drag_region_script));
@@ -271,16 +270,13 @@ Result<void> App::create_window(WindowSettings const& s) {
     parent = GTK_WINDOW(p->window);
   }
 
-  auto address = resolve_window_address(s.url, frontend());
-  if (!address) return std::unexpected(address.error());
-  auto extensions = web_extension_directory();
-  if (!extensions) return std::unexpected(extensions.error());
-  auto data_manager = make_data_manager(s, context_.configuration.identifier);
-  if (!data_manager) return std::unexpected(data_manager.error());
+  ORV_TRY(auto address, resolve_window_address(s.url, frontend()));
+  ORV_TRY(auto extensions, web_extension_directory());
+  ORV_TRY(auto data_manager, make_data_manager(s, context_.configuration.identifier));
 
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(*data_manager);
-  g_object_unref(*data_manager);
-  webkit_web_context_set_web_extensions_directory(web_context, extensions->c_str());
+  auto owned_context = adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  WebKitWebContext* web_context = owned_context.get();
+  webkit_web_context_set_web_extensions_directory(web_context, extensions.c_str());
   std::string key(bridge_.key().text());
   webkit_web_context_set_web_extensions_initialization_user_data(web_context, g_variant_new_string(key.c_str()));
   bridge::secure_wipe(key.data(), key.size());
@@ -291,14 +287,13 @@ Result<void> App::create_window(WindowSettings const& s) {
   WebWindow* w = record.get();
   w->app = this;
   w->label = s.label;
-  w->context = web_context;
+  w->context = std::move(owned_context);
 
-  WebKitSettings* web_settings = make_web_settings(s);
-  WebKitUserContentManager* content = make_content_manager(context_);
-  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings", web_settings,
-                                         "user-content-manager", content, nullptr));
-  g_object_unref(web_settings);
-  g_object_unref(content);
+  auto web_settings = make_web_settings(s);
+  auto content = make_content_manager(context_);
+  // A floating reference: the box the view is packed into below sinks it.
+  w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings",
+                                         web_settings.get(), "user-content-manager", content.get(), nullptr));
 
   if (s.transparent || s.background_color) {
     GdkRGBA rgba{0, 0, 0, 0};
@@ -332,7 +327,7 @@ Result<void> App::create_window(WindowSettings const& s) {
 
   windows_.push_back(std::move(record));
   attach_window_state(*w, s);
-  std::string uri(address->text());
+  std::string uri(address.text());
   webkit_web_view_load_uri(w->view, uri.c_str());
   gtk_widget_show(GTK_WIDGET(w->view));
   if (s.visible) gtk_widget_show(w->window);

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -37,8 +38,14 @@
 #include "shell/bridge/events.hpp"
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/sliced_queue.hpp"
+#include "shell/core/glib_ptr.hpp"
 
 namespace {
+
+using shell::adopt;
+using shell::GObjectPtr;
+using shell::GText;
+using shell::retain;
 
 std::string run_key;  // NOLINT: one per web process, set once at initialisation
 
@@ -90,10 +97,8 @@ struct FrameBinding {
 // same global object.
 bool belongs_to_active_document(FrameBinding const& binding, JSCContext* current) {
   if (binding.frame == nullptr || binding.page == nullptr) return false;
-  JSCContext* active = webkit_frame_get_js_context(binding.frame);
-  bool same = active == current;
-  g_clear_object(&active);
-  return same;
+  auto active = adopt(webkit_frame_get_js_context(binding.frame));
+  return active.get() == current;
 }
 
 // Why a call through `binding` cannot speak for any document, or null.
@@ -110,38 +115,32 @@ void free_binding(gpointer data) {
   delete binding;
 }
 
+// A call's promise: its settling functions and their context, which is
+// declared first so that it is released last.
 struct PendingCall {
-  JSCContext* context = nullptr;
-  JSCValue* resolve = nullptr;
-  JSCValue* reject = nullptr;
+  GObjectPtr<JSCContext> context;
+  GObjectPtr<JSCValue> resolve;
+  GObjectPtr<JSCValue> reject;
 };
-
-void free_pending(PendingCall* call) {
-  g_clear_object(&call->resolve);
-  g_clear_object(&call->reject);
-  g_clear_object(&call->context);
-  delete call;
-}
 
 void capture_settlers(JSCValue* resolve, JSCValue* reject, gpointer data) {
   auto* call = static_cast<PendingCall*>(data);
-  call->resolve = JSC_VALUE(g_object_ref(resolve));
-  call->reject = JSC_VALUE(g_object_ref(reject));
+  call->resolve = retain(resolve);
+  call->reject = retain(reject);
 }
 
+// Calls `function` with `value`; what it returns is dropped.
 void settle(JSCValue* function, JSCValue* value) {
-  JSCValue* ignored = jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-  g_clear_object(&ignored);
+  adopt(jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE));
 }
 
 // A promise already rejected with `text` (a string value, never script).
+// The caller gets the promise's reference: it is the native function's answer.
 JSCValue* rejected(JSCContext* context, char const* text) {
-  auto* call = new PendingCall{};
-  JSCValue* promise = jsc_value_new_promise(context, capture_settlers, call);
-  JSCValue* reason = jsc_value_new_string(context, text);
-  settle(call->reject, reason);
-  g_object_unref(reason);
-  free_pending(call);
+  PendingCall call;
+  JSCValue* promise = jsc_value_new_promise(context, capture_settlers, &call);
+  auto reason = adopt(jsc_value_new_string(context, text));
+  settle(call.reject.get(), reason.get());
   return promise;
 }
 
@@ -149,7 +148,7 @@ JSCValue* rejected(JSCContext* context, char const* text) {
 // an event for a page callback. Both go through one queue, so a page sees
 // them in the order the shell sent them.
 struct Settlement {
-  PendingCall* call;
+  PendingCall* call;  // owned: the settlement's turn ends it
   bool fulfilled;
   bool json;  // `text` is a JSON value; otherwise it is a message string
   std::string text;
@@ -178,21 +177,20 @@ guint arrivals_idle = 0;   // NOLINT: one per web process
 guint arrivals_timer = 0;  // NOLINT: one per web process
 
 void settle_now(Settlement& settlement) {
-  PendingCall* call = settlement.call;
-  JSCValue* value = nullptr;
+  std::unique_ptr<PendingCall> call(settlement.call);
+  JSCContext* context = call->context.get();
+  GObjectPtr<JSCValue> value;
   if (settlement.json) {
-    value = jsc_value_new_from_json(call->context, settlement.text.c_str());
-    jsc_context_clear_exception(call->context);
+    value = adopt(jsc_value_new_from_json(context, settlement.text.c_str()));
+    jsc_context_clear_exception(context);
     if (value == nullptr) {
-      value = jsc_value_new_string(call->context, "invalid reply from the shell");
+      value = adopt(jsc_value_new_string(context, "invalid reply from the shell"));
       settlement.fulfilled = false;
     }
   } else {
-    value = jsc_value_new_string(call->context, settlement.text.c_str());
+    value = adopt(jsc_value_new_string(context, settlement.text.c_str()));
   }
-  settle(settlement.fulfilled ? call->resolve : call->reject, value);
-  g_object_unref(value);
-  free_pending(call);
+  settle((settlement.fulfilled ? call->resolve : call->reject).get(), value.get());
 }
 
 void deliver_now(Delivery const& delivery);
@@ -228,21 +226,20 @@ void enqueue(Arrival arrival) {
 
 void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
   auto* call = static_cast<PendingCall*>(data);
-  GError* error = nullptr;
-  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  GError* raw_error = nullptr;
+  auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
+  shell::GErrorPtr error(raw_error);
   if (reply == nullptr) {
     // The shell drops calls it will not answer (a wrong key): the promise
     // stays pending, as the caller gets no answer.
-    if (g_error_matches(error, WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
-      free_pending(call);
+    if (g_error_matches(error.get(), WEBKIT_USER_MESSAGE_ERROR, WEBKIT_USER_MESSAGE_UNHANDLED_MESSAGE)) {
+      delete call;
     } else {
       enqueue(Settlement{call, false, false, error != nullptr ? error->message : "call failed"});
     }
-    g_clear_error(&error);
     return;
   }
-  auto decoded = shell::bridge::decode_reply(webkit_user_message_get_parameters(reply));
-  g_object_unref(reply);
+  auto decoded = shell::bridge::decode_reply(webkit_user_message_get_parameters(reply.get()));
   if (!decoded) {
     enqueue(Settlement{call, false, false, "invalid reply from the shell"});
     return;
@@ -272,29 +269,25 @@ constexpr char const* caller_script =
     " self === top ? '' : (location.ancestorOrigins[location.ancestorOrigins.length - 1] || 'null')]";
 
 std::string string_at(JSCValue* array, guint index, std::string fallback) {
-  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
-  if (item != nullptr && jsc_value_is_string(item)) {
-    char* text = jsc_value_to_string(item);
-    if (text != nullptr) fallback = text;
-    g_free(text);
+  auto item = adopt(jsc_value_object_get_property_at_index(array, index));
+  if (item != nullptr && jsc_value_is_string(item.get())) {
+    GText text(jsc_value_to_string(item.get()));
+    if (text != nullptr) fallback = text.get();
   }
-  g_clear_object(&item);
   return fallback;
 }
 
 Caller read_caller(WebKitFrame* frame) {
   Caller caller;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, inspection_world());
+  auto context = adopt(webkit_frame_get_js_context_for_script_world(frame, inspection_world()));
   if (context == nullptr) return caller;
-  JSCValue* value = jsc_context_evaluate(context, caller_script, -1);
-  if (value != nullptr && jsc_value_is_array(value)) {
-    caller.address = string_at(value, 0, opaque_origin_text);
-    caller.top_address = string_at(value, 1, opaque_origin_text);
+  auto value = adopt(jsc_context_evaluate(context.get(), caller_script, -1));
+  if (value != nullptr && jsc_value_is_array(value.get())) {
+    caller.address = string_at(value.get(), 0, opaque_origin_text);
+    caller.top_address = string_at(value.get(), 1, opaque_origin_text);
     if (caller.address.empty()) caller.address = opaque_origin_text;
   }
-  jsc_context_clear_exception(context);
-  g_clear_object(&value);
-  g_object_unref(context);
+  jsc_context_clear_exception(context.get());
   return caller;
 }
 
@@ -312,13 +305,10 @@ double utf16_length(char const* utf8) {
 // A string's length in UTF-16 units: its own property, which page scripts
 // cannot redefine. Absent when it cannot be read.
 std::optional<double> utf16_units(JSCContext* context, JSCValue* value) {
-  JSCValue* length = jsc_value_object_get_property(value, "length");
+  auto length = adopt(jsc_value_object_get_property(value, "length"));
   jsc_context_clear_exception(context);
-  if (length == nullptr) return std::nullopt;
-  std::optional<double> units;
-  if (jsc_value_is_number(length)) units = jsc_value_to_double(length);
-  g_object_unref(length);
-  return units;
+  if (length == nullptr || !jsc_value_is_number(length.get())) return std::nullopt;
+  return jsc_value_to_double(length.get());
 }
 
 // Whether `utf8` is all of a string of `units` UTF-16 units. The conversion ends at a NUL
@@ -352,34 +342,25 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
   auto units = utf16_units(context, command_value);
   if (!units) return rejected(context, "invalid command: not a well-formed string");
   if (*units > max_command_bytes) return rejected(context, too_long_text().c_str());
-  char* command = jsc_value_to_string(command_value);
-  if (!converted_whole(*units, command)) {
-    g_free(command);
-    return rejected(context, "invalid command: not a well-formed string");
-  }
-  if (static_cast<double>(std::strlen(command)) > max_command_bytes) {
-    g_free(command);
+  GText command(jsc_value_to_string(command_value));
+  if (!converted_whole(*units, command.get())) return rejected(context, "invalid command: not a well-formed string");
+  if (static_cast<double>(std::strlen(command.get())) > max_command_bytes) {
     return rejected(context, too_long_text().c_str());
   }
   std::string args_json = "null";
   if (args->len >= 2 && !jsc_value_is_undefined(JSC_VALUE(args->pdata[1]))) {
-    char* text = jsc_value_to_json(JSC_VALUE(args->pdata[1]), 0);
+    GText text(jsc_value_to_json(JSC_VALUE(args->pdata[1]), 0));
     if (text == nullptr) {
       jsc_context_clear_exception(context);
-      g_free(command);
       return rejected(context, "invalid args: not serialisable as JSON");
     }
-    args_json = text;
-    g_free(text);
+    args_json = text.get();
   }
 
   // The arguments' toJSON is the page's own script: it may have removed the
   // frame or moved it on. Everything about the calling document is read
   // after it.
-  if (char const* gone = why_gone(*binding, context)) {
-    g_free(command);
-    return rejected(context, gone);
-  }
+  if (char const* gone = why_gone(*binding, context)) return rejected(context, gone);
   // The window's top document counts too: a page of the application
   // framed by another site does not speak for the application.
   std::uint64_t document = current_document(binding->frame);
@@ -387,13 +368,13 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
     binding->caller = read_caller(binding->frame);
     binding->read_for = document;
   }
-  shell::bridge::InvokeMessage message{run_key, command, std::move(args_json), binding->caller->address,
+  shell::bridge::InvokeMessage message{run_key, command.get(), std::move(args_json), binding->caller->address,
                                        binding->caller->top_address};
-  g_free(command);
 
-  auto* call = new PendingCall{};
-  call->context = JSC_CONTEXT(g_object_ref(context));
+  auto* call = new PendingCall{};  // ends with its settlement, or in on_reply when unanswered
+  call->context = retain(context);
   JSCValue* promise = jsc_value_new_promise(context, capture_settlers, call);
+  // Floating, as are its parameters: sending takes them.
   WebKitUserMessage* user_message =
       webkit_user_message_new(shell::bridge::invoke_message_name, shell::bridge::encode_invoke(message));
   webkit_web_page_send_message_to_view(binding->page, user_message, nullptr, on_reply, call);
@@ -404,7 +385,7 @@ JSCValue* on_invoke(GPtrArray* args, gpointer data) {
 // process, so a delivery for a gone document finds nothing.
 struct PageCallback {
   WebKitFrame* frame = nullptr;  // weak
-  JSCValue* function = nullptr;
+  GObjectPtr<JSCValue> function;
 };
 
 std::map<std::uint64_t, PageCallback>& callbacks() {
@@ -417,7 +398,6 @@ void drop_callback(std::map<std::uint64_t, PageCallback>::iterator it) {
   if (it->second.frame != nullptr) {
     g_object_remove_weak_pointer(G_OBJECT(it->second.frame), reinterpret_cast<gpointer*>(&it->second.frame));
   }
-  g_clear_object(&it->second.function);
   callbacks().erase(it);
 }
 
@@ -447,7 +427,7 @@ JSCValue* on_callback(GPtrArray* args, gpointer data) {
   PageCallback& entry = callbacks()[id];
   entry.frame = binding->frame;
   g_object_add_weak_pointer(G_OBJECT(entry.frame), reinterpret_cast<gpointer*>(&entry.frame));
-  entry.function = JSC_VALUE(g_object_ref(args->pdata[0]));
+  entry.function = retain(JSC_VALUE(args->pdata[0]));
   return jsc_value_new_number(context, static_cast<double>(id));
 }
 
@@ -455,17 +435,13 @@ void deliver_now(Delivery const& delivery) {
   auto it = callbacks().find(delivery.handler);
   if (it == callbacks().end() || it->second.frame == nullptr) return;
   // The call may register or drop callbacks: keep the function alive.
-  JSCValue* function = JSC_VALUE(g_object_ref(it->second.function));
-  JSCContext* context = jsc_value_get_context(function);
-  JSCValue* value = jsc_value_new_from_json(context, delivery.json.c_str());
-  if (value != nullptr) {
-    JSCValue* ignored = jsc_value_function_call(function, JSC_TYPE_VALUE, value, G_TYPE_NONE);
-    g_clear_object(&ignored);
-    g_object_unref(value);
+  auto function = retain(it->second.function.get());
+  JSCContext* context = jsc_value_get_context(function.get());
+  if (auto value = adopt(jsc_value_new_from_json(context, delivery.json.c_str()))) {
+    settle(function.get(), value.get());
   }
   // A throwing listener is the page's affair; it must not affect the next.
   jsc_context_clear_exception(context);
-  g_object_unref(function);
 }
 
 gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
@@ -488,7 +464,8 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  auto owned_context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+  JSCContext* context = owned_context.get();
   drop_callbacks_of(frame);
   new_document(frame);
   auto make_binding = [&] {
@@ -500,22 +477,19 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
     return binding;
   };
 
-  JSCValue* invoke = jsc_value_new_function_variadic(context, "invoke", G_CALLBACK(on_invoke), make_binding(),
-                                                     free_binding, JSC_TYPE_VALUE);
-  JSCValue* callback = jsc_value_new_function_variadic(context, "callback", G_CALLBACK(on_callback), make_binding(),
-                                                       free_binding, JSC_TYPE_VALUE);
-  JSCValue* shell_object = jsc_value_new_object(context, nullptr, nullptr);
+  auto invoke = adopt(jsc_value_new_function_variadic(context, "invoke", G_CALLBACK(on_invoke), make_binding(),
+                                                      free_binding, JSC_TYPE_VALUE));
+  auto callback = adopt(jsc_value_new_function_variadic(context, "callback", G_CALLBACK(on_callback), make_binding(),
+                                                        free_binding, JSC_TYPE_VALUE));
+  auto shell_object = adopt(jsc_value_new_object(context, nullptr, nullptr));
   // Neither writable nor configurable: page scripts cannot swap the bridge.
-  jsc_value_object_define_property_data(shell_object, "invoke", JSC_VALUE_PROPERTY_ENUMERABLE, invoke);
-  jsc_value_object_define_property_data(shell_object, "callback", JSC_VALUE_PROPERTY_ENUMERABLE, callback);
-  g_object_unref(callback);
-  JSCValue* global = jsc_context_get_global_object(context);
-  jsc_value_object_define_property_data(global, "__SHELL__", JSC_VALUE_PROPERTY_ENUMERABLE, shell_object);
+  jsc_value_object_define_property_data(shell_object.get(), "invoke", JSC_VALUE_PROPERTY_ENUMERABLE, invoke.get());
+  jsc_value_object_define_property_data(shell_object.get(), "callback", JSC_VALUE_PROPERTY_ENUMERABLE,
+                                        callback.get());
+  auto global = adopt(jsc_context_get_global_object(context));
+  jsc_value_object_define_property_data(global.get(), "__SHELL__", JSC_VALUE_PROPERTY_ENUMERABLE,
+                                        shell_object.get());
   jsc_context_clear_exception(context);
-  g_object_unref(global);
-  g_object_unref(shell_object);
-  g_object_unref(invoke);
-  g_object_unref(context);
 }
 
 }  // namespace
