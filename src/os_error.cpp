@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "shell/core/error.hpp"
+
 namespace orv {
 namespace {
 
@@ -54,15 +56,6 @@ constexpr KindName kind_names[] = {
     {EDQUOT, "FilesystemQuotaExceeded"},
 };
 
-void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  out += '"';
-}
-
 }  // namespace
 
 std::string_view os_error_kind(int code) {
@@ -81,7 +74,7 @@ std::string describe_os_error(int code) {
   out += ", kind: ";
   out += os_error_kind(code);
   out += ", message: ";
-  append_quoted(out, message);
+  shell::append_quoted(out, message);
   out += " }";
   return out;
 }

@@ -6,8 +6,6 @@
 
 namespace shell {
 
-namespace {
-
 void append_quoted(std::string& text, std::string_view value) {
   text += '"';
   for (char c : value) {
@@ -16,8 +14,6 @@ void append_quoted(std::string& text, std::string_view value) {
   }
   text += '"';
 }
-
-}  // namespace
 
 std::string_view kind_name(ErrorKind kind) {
   switch (kind) {

@@ -66,6 +66,10 @@ inline std::unexpected<Error> fail(ErrorKind kind, std::string message) {
   return std::unexpected(Error{kind, std::move(message)});
 }
 
+// Appends `value` in double quotes, with '"' and '\\' escaped: how a
+// description quotes a detail.
+void append_quoted(std::string& text, std::string_view value);
+
 // Takes ownership of `error` (frees it) and turns it into an Error of the
 // given kind carrying GLib's message. A null error says "unknown error".
 Error from_gerror(ErrorKind kind, GError* error);

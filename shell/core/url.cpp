@@ -636,6 +636,15 @@ class UrlBuilder {
     }
     copy_base_authority();
     copy_base_path();
+    if (auto done = after_base_path(c)) return std::move(*done);
+    shorten();
+    return path();
+  }
+
+  // With the base's authority and path copied: a query or a fragment of the
+  // input, or its end, finishes the address; anything else is a path relative
+  // to the base's (nullopt).
+  std::optional<Step> after_base_path(int c) {
     if (c == '?') {
       ++p_;
       return query();
@@ -645,12 +654,11 @@ class UrlBuilder {
       ++p_;
       return fragment();
     }
-    if (c != -1) {
-      shorten();
-      return path();
+    if (c == -1) {
+      copy_base_query();
+      return Step{};
     }
-    copy_base_query();
-    return {};
+    return std::nullopt;
   }
 
   Step authority_after_slashes() {
@@ -881,19 +889,7 @@ class UrlBuilder {
     if (base_is_file()) {
       copy_base_authority();
       copy_base_path();
-      if (c == '?') {
-        ++p_;
-        return query();
-      }
-      if (c == '#') {
-        copy_base_query();
-        ++p_;
-        return fragment();
-      }
-      if (c == -1) {
-        copy_base_query();
-        return {};
-      }
+      if (auto done = after_base_path(c)) return std::move(*done);
       if (!starts_with_drive_letter(in_.substr(p_))) {
         shorten();
       } else {

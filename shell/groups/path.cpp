@@ -149,11 +149,8 @@ DirectorySources system_directory_sources(std::string identifier) {
   // runtime folder.
   s.runtime = text(std::getenv("XDG_RUNTIME_DIR"));
   s.temp = text(g_get_tmp_dir());
-  if (char* exe = g_file_read_link("/proc/self/exe", nullptr)) {
-    char* folder = g_path_get_dirname(exe);
-    s.executable_folder = folder;
-    g_free(folder);
-    g_free(exe);
+  if (GText exe{g_file_read_link("/proc/self/exe", nullptr)}) {
+    s.executable_folder = GText(g_path_get_dirname(exe.get())).get();
   }
   const std::pair<BaseDirectory, GUserDirectory> specials[] = {
       {BaseDirectory::desktop, G_USER_DIRECTORY_DESKTOP},     {BaseDirectory::document, G_USER_DIRECTORY_DOCUMENTS},
