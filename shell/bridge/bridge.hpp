@@ -61,6 +61,13 @@ class Bridge {
   // that asked has gone.
   void document_gone(std::string_view webview_label) { state_.page_gone(webview_label); }
 
+  // What an emission the shell itself makes (a menu item's activation, say)
+  // hands each listener it reaches, in the order they listened.
+  std::vector<EventDelivery> deliveries(std::string_view event, EventTarget const& target,
+                                        nlohmann::json const& payload) const {
+    return state_.events.deliveries(event, target, payload);
+  }
+
   // Where the dropped-call line goes (standard error unless replaced).
   void set_log(LogLine log) { log_ = std::move(log); }
 

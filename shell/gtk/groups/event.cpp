@@ -27,7 +27,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 }  // namespace
 
 void emit_event(App& app, bridge::EventTarget const& target, std::string_view event, nlohmann::json const& payload) {
-  for (auto const& delivery : app.bridge().state().events.deliveries(event, target, payload)) send_event(app, delivery);
+  for (auto const& delivery : app.bridge().deliveries(event, target, payload)) send_event(app, delivery);
 }
 
 void groups::add_event_commands(bridge::CommandGroup& group, App& app) {
