@@ -1,10 +1,7 @@
 #pragma once
 
 // The app group: the application's identity and its app-level listeners.
-//   name / version / identifier -> text; bundle_type -> text or null
-//   toolkit_version -> text; supports_multiple_windows -> true
-//   register_listener {event} -> listener id
-//   remove_listener {event, id} -> null
+// Nothing here needs the toolkit. The README lists the commands.
 
 #include <string_view>
 

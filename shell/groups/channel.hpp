@@ -1,8 +1,8 @@
 #pragma once
 
 // The internal channel group: a web view fetches, once, the data the shell
-// opened a channel for (fetch {id} -> the payload). Its key is exempt from
-// the access check; the bridge names it.
+// opened a channel for. Its key is exempt from the access check, so the
+// bridge names the group.
 
 #include "shell/bridge/registry.hpp"
 

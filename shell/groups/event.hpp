@@ -3,14 +3,8 @@
 // The event group: pages listen for named events and emit them to each
 // other. Listening, targeting and the wire form of a delivery are the event
 // table's (shell/bridge/events.hpp); the commands are all here, and the
-// toolkit half only hands each delivery to its web view's page.
-//   listen   {event, target?, handler}  target defaults to the calling web view
-//   unlisten {event, eventId}
-//   emit     {event, payload?}
-//   emit_to  {target, event, payload?}
-// A target is {"kind": "Any"} or {"kind": "Window" | "Webview", "label": text}.
-// Event names: non-empty, letters, digits, '-', '/', ':' and '_'. A missing
-// payload is null.
+// toolkit half only hands each delivery to its web view's page. The README
+// lists the commands and their arguments.
 
 #include <cstdint>
 #include <functional>

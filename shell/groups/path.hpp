@@ -1,10 +1,8 @@
 #pragma once
 
 // The path group: POSIX path helpers on text only (nothing is looked up on
-// disk), and the base directories it resolves. Every command answers at once:
-//   resolve_directory {directory, path?} -> the base directory, with path joined
-//   resolve {paths} / join {paths} / normalize, dirname, extname,
-//   is_absolute {path} / basename {path, ext?} -> the helper's answer below
+// disk), and the base directories it resolves; every command answers at
+// once, without the toolkit. What each helper makes of a path:
 //
 //   normalize   "" -> "."; repeated '/' and "." parts go; ".." takes away
 //               the part before it ("/.." is "/", a leading ".." of a

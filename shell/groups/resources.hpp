@@ -1,7 +1,8 @@
 #pragma once
 
-// The resources group: close {rid} -> null, for a resource of any kind the
-// calling web view holds.
+// The resources group: closing a resource of any kind (an image, a menu
+// item) that the calling web view holds. Kinds of their own live in their
+// groups; the table of resources is the bridge's (shell/bridge/resources.hpp).
 
 #include "shell/bridge/registry.hpp"
 
