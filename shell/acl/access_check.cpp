@@ -8,13 +8,13 @@ namespace {
 
 constexpr std::string_view plugin_prefix = "plugin:";
 
-std::string command_message(std::string_view key, std::string_view tail) {
+std::unexpected<Error> refusal(std::string_view key, std::string_view tail) {
   std::string message;
   message.reserve(8 + key.size() + tail.size());
   message += "Command ";
   message += key;
   message += tail;
-  return message;
+  return fail(ErrorKind::access, std::move(message));
 }
 
 }  // namespace
@@ -24,9 +24,8 @@ AccessGate::AccessGate(CommandAuthority authority) : authority_(std::move(author
 // The labels arrive as texts the caller read beforehand, so no window lock
 // is taken in here: the authority's lock is the only one, and a caller that
 // holds a window lock must not hold it across this call.
-std::expected<AccessGranted, std::string> AccessGate::check(std::string_view key, PageOrigin const& origin,
-                                                            std::string_view window_label,
-                                                            std::string_view webview_label) const {
+Result<AccessGranted> AccessGate::check(std::string_view key, PageOrigin const& origin,
+                                        std::string_view window_label, std::string_view webview_label) const {
   // Decided for every call, also where the answer is then ignored, so every
   // call costs the same lookup under the same lock.
   std::expected<std::vector<CommandGrant>, Refused> decision = std::unexpected(Refused{RefusalReason::no_entry});
@@ -41,9 +40,9 @@ std::expected<AccessGranted, std::string> AccessGate::check(std::string_view key
   bool const must_be_granted = key.starts_with(plugin_prefix) || !origin.is_local() || check_application_commands;
   if (!must_be_granted) {
     // The application defines no commands of its own.
-    return std::unexpected(command_message(key, " not found"));
+    return refusal(key, " not found");
   }
-  if (!decision) return std::unexpected(command_message(key, " not allowed by ACL"));
+  if (!decision) return refusal(key, " not allowed by ACL");
   return AccessGranted{std::move(*decision)};
 }
 

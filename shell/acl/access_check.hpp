@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "shell/acl/authority.hpp"
+#include "shell/core/error.hpp"
 
 namespace shell {
 
@@ -38,12 +39,11 @@ class AccessGate {
   // before the call, so no window lock is taken in here; a caller must not
   // hold a window's lock across this call (read the label, release, check).
   //
-  // Error text on refusal: "Command <key> not allowed by ACL", or for an
-  // unchecked key without the "plugin:" prefix from a local page,
-  // "Command <key> not found".
-  std::expected<AccessGranted, std::string> check(std::string_view key, PageOrigin const& origin,
-                                                  std::string_view window_label,
-                                                  std::string_view webview_label) const;
+  // A refusal is an Access error whose message is "Command <key> not allowed
+  // by ACL", or for an unchecked key without the "plugin:" prefix from a
+  // local page, "Command <key> not found".
+  Result<AccessGranted> check(std::string_view key, PageOrigin const& origin,
+                              std::string_view window_label, std::string_view webview_label) const;
 
   CommandAuthority const& authority_unlocked() const { return authority_; }
 

@@ -85,7 +85,7 @@ void Bridge::handle(InvokeMessage const& message, std::string_view window_label,
   if (!origin) return answer(Reply::error("Command " + std::string(key) + " not allowed by ACL"));
 
   auto granted = check_(key, *origin, window_label, webview_label);
-  if (!granted) return answer(Reply::error(granted.error()));
+  if (!granted) return answer(Reply::error(granted.error().message));
 
   auto args = parse_args(message.args_json);
   if (!args) return answer(Reply::error(args.error().message));

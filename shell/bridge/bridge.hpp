@@ -34,7 +34,7 @@ class Bridge {
   using LogLine = std::function<void(std::string_view)>;
   // The access check, as AccessGate::check answers it; a function so the
   // shell can hand in its gate and tests a table of their own.
-  using AccessCheck = std::function<std::expected<AccessGranted, std::string>(
+  using AccessCheck = std::function<Result<AccessGranted>(
       std::string_view key, PageOrigin const& origin, std::string_view window_label,
       std::string_view webview_label)>;
 

@@ -17,6 +17,7 @@ void append_quoted(std::string& text, std::string_view value) {
 
 std::string_view kind_name(ErrorKind kind) {
   switch (kind) {
+    case ErrorKind::access: return "Access";
     case ErrorKind::accelerator: return "Accelerator";
     case ErrorKind::channel: return "Channel";
     case ErrorKind::image: return "Image";

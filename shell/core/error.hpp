@@ -17,6 +17,7 @@ namespace shell {
 // What went wrong, for code that branches on it; its name starts the debug
 // description.
 enum class ErrorKind {
+  access,
   accelerator,
   channel,
   image,

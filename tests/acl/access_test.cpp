@@ -93,7 +93,7 @@ void expect_case(Case const& c) {
                             c.window + "' webview '" + c.webview + "'";
   auto outcome = gate.check(c.key, page(c.remote_address), c.window, c.webview);
   if (c.granted) {
-    ASSERT_TRUE(outcome) << where << ": " << outcome.error();
+    ASSERT_TRUE(outcome) << where << ": " << outcome.error().message;
     std::vector<std::string> patterns;
     for (auto const& g : outcome->grants) {
       for (auto const& p : g.window_patterns) patterns.emplace_back(p.text());
@@ -101,7 +101,8 @@ void expect_case(Case const& c) {
     EXPECT_EQ(patterns, *c.granted) << where;
   } else {
     ASSERT_FALSE(outcome) << where;
-    EXPECT_EQ(outcome.error(), c.error) << where;
+    EXPECT_EQ(outcome.error().kind, shell::ErrorKind::access) << where;
+    EXPECT_EQ(outcome.error().message, c.error) << where;
   }
 }
 

@@ -26,7 +26,7 @@ TEST(AsyncDispatch, AnswersWhenCompleted) {
   auto key = RunKey::draw();
   std::string key_text(key->text());
   auto allow = [](std::string_view, PageOrigin const&, std::string_view, std::string_view)
-      -> std::expected<AccessGranted, std::string> { return AccessGranted{}; };
+      -> Result<AccessGranted> { return AccessGranted{}; };
   Bridge bridge(*Url::parse("https://orv.example.test/"), std::move(*key), allow, std::move(registry), AppState{});
   auto message = [&](char const* cmd) {
     return InvokeMessage{key_text, cmd, "{}", "https://orv.example.test/page"};

@@ -17,8 +17,8 @@ using nlohmann::json;
 // The access check's contract, reduced to a table: a local page in the
 // window "main" may call the listed keys; the fetch key is never checked; a
 // local call without the group prefix goes unchecked.
-std::expected<AccessGranted, std::string> table_check(std::string_view key, PageOrigin const& origin,
-                                                      std::string_view window, std::string_view) {
+Result<AccessGranted> table_check(std::string_view key, PageOrigin const& origin, std::string_view window,
+                                  std::string_view) {
   static std::set<std::string, std::less<>> const granted = {
       "plugin:app|name",         "plugin:app|version",           "plugin:app|identifier",
       "plugin:app|bundle_type",  "plugin:app|toolkit_version",   "plugin:app|supports_multiple_windows",
@@ -26,9 +26,9 @@ std::expected<AccessGranted, std::string> table_check(std::string_view key, Page
       "plugin:window|activity_name",  "plugin:window|title"};
   if (key == channel_fetch_key) return AccessGranted{};
   bool plugin = key.starts_with("plugin:");
-  if (!plugin && origin.is_local()) return std::unexpected("Command " + std::string(key) + " not found");
+  if (!plugin && origin.is_local()) return fail(ErrorKind::access, "Command " + std::string(key) + " not found");
   if (origin.is_local() && window == "main" && granted.contains(key)) return AccessGranted{};
-  return std::unexpected("Command " + std::string(key) + " not allowed by ACL");
+  return fail(ErrorKind::access, "Command " + std::string(key) + " not allowed by ACL");
 }
 
 class BridgeTest : public ::testing::Test {

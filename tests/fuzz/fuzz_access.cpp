@@ -51,7 +51,7 @@ void check(std::string_view key, shell::PageOrigin const& origin, std::string_vi
   }
   bool const unchecked = !key.starts_with("plugin:") && origin.is_local();
   std::string const want = "Command " + std::string(key) + (unchecked ? " not found" : " not allowed by ACL");
-  ORV_FUZZ_CHECK(outcome.error() == want);
+  ORV_FUZZ_CHECK(outcome.error().kind == shell::ErrorKind::access && outcome.error().message == want);
 }
 
 }  // namespace
