@@ -695,7 +695,7 @@ constexpr std::pair<std::string_view, Command> menu_commands[] = {
 
 }  // namespace
 
-void add_menu_model_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform,
+void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform,
                              DefaultMenuInfo const& info) {
   auto menus = std::make_shared<Menus const>(Menus{std::move(platform), default_about(info)});
   for (auto const& [name, command] : menu_commands) {

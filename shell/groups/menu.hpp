@@ -130,11 +130,10 @@ AboutInfo default_about(DefaultMenuInfo const& info);
 
 // The model's commands, acting on the display through `platform`; the
 // handlers share it, and it lives as long as the longest of them.
-void add_menu_model_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform,
-                             DefaultMenuInfo const& info);
+void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform, DefaultMenuInfo const& info);
 
-// The toolkit half, in shell/gtk/groups/menu.cpp, adds the commands that act on its windows
-// and pages; the built-in list calls it once the application exists.
+// The toolkit half, in shell/gtk/groups/menu.cpp, adds the commands with its
+// platform; the built-in list calls it once the application exists.
 void add_menu_commands(bridge::CommandGroup& group, App& application);
 
 }  // namespace shell::groups

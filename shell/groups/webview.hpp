@@ -12,8 +12,9 @@ class App;
 
 namespace shell::groups {
 
-// The toolkit half, in shell/gtk/groups/webview.cpp, adds the commands that act on its windows
-// and pages; the built-in list calls it once the application exists.
+// The toolkit half, in shell/gtk/groups/webview.cpp, adds the commands: they
+// read the toolkit's windows. The built-in list calls it once the
+// application exists.
 void add_webview_commands(bridge::CommandGroup& group, App& application);
 
 }  // namespace shell::groups

@@ -103,8 +103,9 @@ inline constexpr std::string_view drag_region_script = R"js((() => {
 })();
 )js";
 
-// The toolkit half, in shell/gtk/groups/window.cpp, adds the commands that act on its windows
-// and pages; the built-in list calls it once the application exists.
+// The toolkit half, in shell/gtk/groups/window.cpp, adds the commands: they
+// read the toolkit's windows. The built-in list calls it once the
+// application exists.
 void add_window_commands(bridge::CommandGroup& group, App& application);
 
 }  // namespace shell::groups

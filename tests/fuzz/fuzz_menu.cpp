@@ -67,7 +67,7 @@ struct Run {
   std::set<std::string> webviews{"main"};
 
   Run() {
-    add_menu_model_commands(group, std::make_shared<StandInPlatform>(),
+    add_menu_commands(group, std::make_shared<StandInPlatform>(),
                             DefaultMenuInfo{"Quelvane Orv", "0.1.0", "Marrowby", std::nullopt});
   }
 

@@ -39,7 +39,7 @@ class MenuModel : public ::testing::Test {
  protected:
   void SetUp() override {
     platform_ = std::make_shared<FakePlatform>();
-    add_menu_model_commands(group_, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", std::nullopt, std::nullopt});
+    add_menu_commands(group_, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", std::nullopt, std::nullopt});
   }
 
   Result<json> call(std::string const& command, json args, std::string const& webview = "main") {
@@ -253,7 +253,7 @@ TEST_F(MenuModel, DefaultMenuCarriesTheAboutInformation) {
   EXPECT_TRUE(about["about"]["copyright"].is_null());
 
   bridge::CommandGroup other{"menu"};
-  add_menu_model_commands(other, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", "marrowby", "(c) marrowby"});
+  add_menu_commands(other, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", "marrowby", "(c) marrowby"});
   json args = json::object();
   bridge::CallContext context{"create_default", "main", "main", args, state_};
   auto made = (*other.find("create_default"))(context);

@@ -342,7 +342,7 @@ void groups::add_menu_commands(bridge::CommandGroup& group, App& app) {
   groups::DefaultMenuInfo info{context.package_description.name, context.package_description.version.to_string(),
                                context.configuration.bundle_settings.publisher,
                                context.configuration.bundle_settings.copyright};
-  groups::add_menu_model_commands(group, std::make_shared<GtkMenus>(app), info);
+  groups::add_menu_commands(group, std::make_shared<GtkMenus>(app), info);
 }
 
 }  // namespace shell
