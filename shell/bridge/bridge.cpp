@@ -73,8 +73,6 @@ std::optional<Reply> Bridge::handle(InvokeMessage const& message, std::string_vi
 
 void Bridge::handle(InvokeMessage const& message, std::string_view window_label, std::string_view webview_label,
                     Answer answer) {
-  auto origin = decide_call_origin(message.frame_address, message.top_address, frontend_);
-
   if (!key_.matches(message.run_key)) {
     log_("orv: dropped a command call with a wrong key (command " + loggable(message.command) + ", frame " +
          loggable(message.frame_address) + ")");
@@ -82,6 +80,7 @@ void Bridge::handle(InvokeMessage const& message, std::string_view window_label,
   }
 
   std::string_view key = message.command;
+  auto origin = decide_call_origin(message.frame_address, message.top_address, frontend_);
   if (!origin) return answer(Reply::error("Command " + std::string(key) + " not allowed by ACL"));
 
   auto granted = check_(key, *origin, window_label, webview_label);

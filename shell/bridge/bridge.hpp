@@ -2,12 +2,12 @@
 
 // The shell's side of the script bridge, platform-neutral. For every call a
 // page makes, in this order:
-//   1. the page origin: local (the frontend's scheme, host and port, or the
+//   1. the per-run key: a wrong key gets no reply at all, and one line on
+//      standard error that never shows the key;
+//   2. the page origin: local (the frontend's scheme, host and port, or the
 //      built-in local address) when both the calling document and the
 //      window's top document are, otherwise remote; an unreadable address is
-//      refused as "Command <key> not allowed by ACL" once the key has passed;
-//   2. the per-run key: a wrong key gets no reply at all, and one line on
-//      standard error that never shows the key;
+//      refused as "Command <key> not allowed by ACL";
 //   3. the access check (AccessGate; the channel fetch key is not checked);
 //   4. the arguments (JSON object, at most max_args_bytes, nesting at most 128);
 //   5. dispatch: "plugin <group> not found" for a group the shell lacks,
@@ -61,11 +61,11 @@ class Bridge {
   // that asked has gone.
   void document_gone(std::string_view webview_label) { state_.page_gone(webview_label); }
 
-  // What an emission the shell itself makes (a menu item's activation, say)
-  // hands each listener it reaches, in the order they listened.
-  std::vector<EventDelivery> deliveries(std::string_view event, EventTarget const& target,
-                                        nlohmann::json const& payload) const {
-    return state_.events.deliveries(event, target, payload);
+  // Hands `send` what an emission the shell itself makes (a menu item's
+  // activation, say) sends each listener it reaches (EventListenerTable::deliver).
+  void deliver(std::string_view event, EventTarget const& target, nlohmann::json const& payload,
+               std::function<void(EventDelivery const&)> const& send) const {
+    state_.events.deliver(event, target, payload, send);
   }
 
   // Where the dropped-call line goes (standard error unless replaced).

@@ -29,16 +29,30 @@ std::vector<std::pair<std::uint64_t, EventListenerTable::Listener>> EventListene
   return out;
 }
 
-std::vector<EventDelivery> EventListenerTable::deliveries(std::string_view event, EventTarget const& emission,
-                                                          nlohmann::json const& payload) const {
-  std::vector<EventDelivery> out;
-  for (auto const& [id, listener] : reached(event, emission)) {
-    nlohmann::json delivery = {{"event", listener.event}, {"id", id}, {"payload", payload}};
-    // Text that is not UTF-8 is replaced: a delivery never fails on it.
-    out.push_back({listener.webview_label, listener.handler,
-                   delivery.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+void EventListenerTable::deliver(std::string_view event, EventTarget const& emission, nlohmann::json const& payload,
+                                 std::function<void(EventDelivery const&)> const& send) const {
+  auto listeners = reached(event, emission);
+  if (listeners.empty()) return;
+  // Text that is not UTF-8 is replaced: a delivery never fails on it.
+  auto text_of = [](nlohmann::json const& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  // {"event":…,"id":…,"payload":…}, as the JSON object would be written (its
+  // keys in order), with the payload's text made once.
+  std::string const payload_text = text_of(payload);
+  std::string const event_text = text_of(nlohmann::json(std::string(event)));
+  for (auto const& [id, listener] : listeners) {
+    EventDelivery delivery{listener.webview_label, listener.handler, {}};
+    delivery.text.reserve(payload_text.size() + event_text.size() + 40);
+    delivery.text += "{\"event\":";
+    delivery.text += event_text;
+    delivery.text += ",\"id\":";
+    delivery.text += std::to_string(id);
+    delivery.text += ",\"payload\":";
+    delivery.text += payload_text;
+    delivery.text += '}';
+    send(delivery);
   }
-  return out;
 }
 
 void EventListenerTable::release(std::string_view webview_label) {

@@ -18,6 +18,7 @@
 // extension parses the text into a value and calls the callback with it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -85,10 +86,14 @@ class EventListenerTable {
   // The listeners an emission reaches, by id in registration order. Copies,
   // so a delivery may change the table.
   std::vector<std::pair<std::uint64_t, Listener>> reached(std::string_view event, EventTarget const& emission) const;
-  // What the emission sends, one delivery for each listener it reaches, in
-  // the same order: all a toolkit needs to pass it on.
-  std::vector<EventDelivery> deliveries(std::string_view event, EventTarget const& emission,
-                                        nlohmann::json const& payload) const;
+  // Hands `send` what the emission sends, one delivery for each listener it
+  // reaches, in the same order: all a toolkit needs to pass it on. The
+  // payload is written as text once, and each delivery's text is made just
+  // before it is sent, so a large payload is held once more, not once per
+  // listener. `send` may change the table (it sees the listeners reached
+  // when the emission began).
+  void deliver(std::string_view event, EventTarget const& emission, nlohmann::json const& payload,
+               std::function<void(EventDelivery const&)> const& send) const;
   void release(std::string_view webview_label);
   std::size_t size() const { return listeners_.size(); }
 

@@ -20,9 +20,11 @@ void set_current_thread_name(std::string name) {
   given_name = std::move(name);
 }
 
+bool on_initial_thread() { return ::getpid() == ::gettid(); }
+
 std::string current_thread_name() {
   if (!given_name.empty()) return given_name;
-  if (::getpid() == ::gettid()) return "main";
+  if (on_initial_thread()) return "main";
   char name[64] = {};
   if (pthread_getname_np(pthread_self(), name, sizeof name) != 0 || name[0] == '\0') {
     return "<unnamed>";

@@ -43,6 +43,9 @@ class FatalStop final : public std::exception {
 // standard error (a missing or closed stream drops it) and throws FatalStop.
 [[noreturn]] void fatal(std::string_view message, SourcePos pos);
 
+// Whether the caller runs on the thread the process started on.
+bool on_initial_thread();
+
 // The name the report gives the calling thread: the one given to
 // `set_current_thread_name`, else "main" on the process's initial thread,
 // else the operating system's name for it.

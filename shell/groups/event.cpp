@@ -80,7 +80,7 @@ void add_event_commands(bridge::CommandGroup& group, EventSender send) {
   for (auto [name, decode] : {std::pair{"emit", &decode_emit}, std::pair{"emit_to", &decode_emit_to}}) {
     group.add(name, [send, decode](bridge::CallContext& call) -> Result<json> {
       ORV_TRY(auto args, decode(call));
-      for (auto const& delivery : call.app.events.deliveries(args.event, args.target, args.payload)) send(delivery);
+      call.app.events.deliver(args.event, args.target, args.payload, send);
       return json(nullptr);
     });
   }

@@ -1,8 +1,6 @@
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <thread>
 #include <utility>
 
 #include "shell/bridge/origin.hpp"
@@ -13,14 +11,6 @@
 #include "shell/gtk/app_internal.hpp"
 
 namespace shell {
-namespace {
-
-// The thread the process started on, recorded while the program's static
-// objects are set up, before main runs. GTK's loop belongs to that thread, so
-// run() refuses any other before it touches GTK.
-std::thread::id const initial_thread = std::this_thread::get_id();
-
-}  // namespace
 
 struct Builder::Impl {
   bridge::RunKey key;
@@ -138,11 +128,7 @@ namespace {
 
 gboolean on_loop_ready(gpointer data) {
   auto* app = static_cast<App*>(data);
-  try {
-    app->setup();
-  } catch (...) {
-    app->stop_with(std::current_exception());
-  }
+  guarded(*app, [app] { app->setup(); });
   return G_SOURCE_REMOVE;
 }
 
@@ -168,7 +154,8 @@ Result<Url> frontend_of(Configuration const& configuration) {
 }  // namespace
 
 Result<void> run(Builder builder, ApplicationContext context) {
-  if (std::this_thread::get_id() != initial_thread) {
+  // GTK's loop belongs to the thread the process started on.
+  if (!on_initial_thread()) {
     fatal(std::string(event_loop_off_main_thread), SourcePos::here());
   }
   if (gtk_init_check(nullptr, nullptr) == FALSE) return fail(ErrorKind::runtime, missing_display_details());

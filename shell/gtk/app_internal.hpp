@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/app.hpp"
@@ -80,12 +81,27 @@ class App {
   std::optional<std::string> pending_message_;
 };
 
+// Runs `step` for a GTK or WebKit callback: nothing of ours (an exception, a
+// fatal stop) may unwind into C, so a failure ends the loop instead and run()
+// raises it. False when `step` failed, for callbacks that must still answer.
+template <class Step>
+bool guarded(App& app, Step&& step) noexcept {
+  try {
+    std::forward<Step>(step)();
+    return true;
+  } catch (...) {
+    app.stop_with(std::current_exception());
+    return false;
+  }
+}
+
 // The folder holding the web process extension: relative to the running
 // executable, mirroring the install layout.
 Result<std::string> web_extension_directory();
 
-// The shell's own failure page and downloads (page_guard.cpp): connected
-// once per window, once its view and context exist.
+// The window's committed page (its document's lifetime, whether it is the
+// application's), the shell's own failure page and downloads (page_guard.cpp):
+// connected once per window, once its view and context exist.
 void guard_page(WebWindow& window);
 // Replaces the window's page with the failure page: `address` and `reason`
 // shown as text, and a link to the frontend address.
@@ -100,9 +116,5 @@ void attach_window_state(WebWindow& window, WindowSettings const& settings);
 
 // Delivers to every listener the emission reaches (see shell/bridge/events.hpp).
 void emit_event(App& app, bridge::EventTarget const& target, std::string_view event, nlohmann::json const& payload);
-
-// Follows the web view's documents: when a new one is committed the old
-// page's listeners and resources go. Called once per web view, at creation.
-void watch_page(WebWindow& window);
 
 }  // namespace shell

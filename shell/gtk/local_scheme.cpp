@@ -73,12 +73,9 @@ void serve(WebKitURISchemeRequest* request, App& app) {
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* app = static_cast<App*>(data);
-  try {
-    serve(request, *app);
-  } catch (...) {
+  if (!guarded(*app, [&] { serve(request, *app); })) {
     GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "internal error"));
     webkit_uri_scheme_request_finish_error(request, error.get());
-    app->stop_with(std::current_exception());
   }
 }
 

@@ -1,6 +1,8 @@
-// What a window shows when its page cannot be shown, and what becomes of
-// downloads: the two ways a page could otherwise put text of an address
-// into a document of WebKit's, or write into the user's files.
+// The window's committed page, what the window shows when its page cannot
+// be shown, and what becomes of downloads.
+//
+// Commit: the old document's listeners and resources go, and the window
+// notes whether the new page is the application's (downloads ask).
 //
 // Failure: WebKitGTK's own failure page writes the error's text into HTML
 // as it is, and for our local address that text held the request's path;
@@ -13,7 +15,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <exception>
 #include <memory>
 #include <string>
 
@@ -34,10 +35,22 @@ bool is_application_address(App& app, char const* address) {
   return origin && origin->is_local();
 }
 
+// The window of `view`, or null once it has gone.
+WebWindow* window_of(App& app, WebKitWebView* view) {
+  if (view == nullptr) return nullptr;
+  for (auto const& w : app.windows()) {
+    if (w->view == view) return w.get();
+  }
+  return nullptr;
+}
+
 void on_committed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
   auto* window = static_cast<WebWindow*>(data);
-  window->showing_app_page = is_application_address(*window->app, webkit_web_view_get_uri(view));
+  guarded(*window->app, [&] {
+    window->app->bridge().document_gone(window->label);
+    window->showing_app_page = is_application_address(*window->app, webkit_web_view_get_uri(view));
+  });
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer data) {
@@ -49,15 +62,13 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
       g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD)) {
     return TRUE;
   }
-  try {
+  guarded(*window->app, [&] {
     std::string address = failing_uri != nullptr ? failing_uri : "";
     std::string reason = error != nullptr ? error->message : "the page could not be loaded";
     log_line("orv: window " + window->label + " could not load " + bridge::loggable(address) + ": " +
              bridge::loggable(reason));
     show_failure_page(*window, address, reason);
-  } catch (...) {
-    window->app->stop_with(std::current_exception());
-  }
+  });
   return TRUE;
 }
 
@@ -82,9 +93,11 @@ void on_save_response(GtkNativeDialog*, gint response, gpointer data) {
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {
-  auto* window = static_cast<WebWindow*>(data);
-  try {
-    GtkWindow* parent = window->window != nullptr ? GTK_WINDOW(window->window) : nullptr;
+  auto* app = static_cast<App*>(data);
+  bool asked = guarded(*app, [&] {
+    // The window may have closed since the download started.
+    WebWindow* window = window_of(*app, webkit_download_get_web_view(download));
+    GtkWindow* parent = window != nullptr && window->window != nullptr ? GTK_WINDOW(window->window) : nullptr;
     auto chooser =
         adopt(gtk_file_chooser_native_new("Save File", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel"));
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser.get());
@@ -96,30 +109,28 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     auto* dialog = new SaveDialog{std::move(chooser), retain(download)};
     g_signal_connect(native, "response", G_CALLBACK(on_save_response), dialog);
     gtk_native_dialog_show(native);
-  } catch (...) {
-    webkit_download_cancel(download);
-    window->app->stop_with(std::current_exception());
-  }
+  });
+  if (!asked) webkit_download_cancel(download);
   // The download waits until the dialog sets its destination or cancels it.
   return TRUE;
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* app = static_cast<App*>(data);
-  WebKitWebView* view = webkit_download_get_web_view(download);
-  WebWindow* window = nullptr;
-  for (auto const& w : app->windows()) {
-    if (view != nullptr && w->view == view) window = w.get();
-  }
-  WebKitURIRequest* request = webkit_download_get_request(download);
-  char const* address = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
-  if (window == nullptr || !window->showing_app_page || !is_application_address(*app, address)) {
-    log_line("orv: cancelled a download of " + bridge::loggable(address != nullptr ? address : "") +
-             ": it does not come from the application");
-    webkit_download_cancel(download);
-    return;
-  }
-  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), window);
+  bool offered = false;
+  guarded(*app, [&] {
+    WebWindow* window = window_of(*app, webkit_download_get_web_view(download));
+    WebKitURIRequest* request = webkit_download_get_request(download);
+    char const* address = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    if (window == nullptr || !window->showing_app_page || !is_application_address(*app, address)) {
+      log_line("orv: cancelled a download of " + bridge::loggable(address != nullptr ? address : "") +
+               ": it does not come from the application");
+      return;
+    }
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), app);
+    offered = true;
+  });
+  if (!offered) webkit_download_cancel(download);
 }
 
 }  // namespace

@@ -121,28 +121,30 @@ constexpr gint64 crash_burst_us = 30 * G_USEC_PER_SEC;
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* window = static_cast<WebWindow*>(data);
-  char const* why = reason == WEBKIT_WEB_PROCESS_CRASHED         ? "crashed"
-                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
-                                                                  : "ended on request";
-  // The page's listeners and resources went with its process.
-  window->app->bridge().document_gone(window->label);
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
-    log_line("orv: the web process of window " + window->label + " ended (" + why + ")");
-    return;
-  }
-  gint64 now = g_get_monotonic_time();
-  if (window->crash_reload_at && now - *window->crash_reload_at < crash_burst_us) {
-    log_line("orv: the web process of window " + window->label + " ended (" + why +
-             ") again soon after a reload; not reloading");
-    // Not a blank window for good: the failure page, whose link loads the
-    // frontend again.
-    char const* uri = webkit_web_view_get_uri(view);
-    show_failure_page(*window, uri != nullptr ? uri : "", "The page stopped unexpectedly.");
-    return;
-  }
-  log_line("orv: the web process of window " + window->label + " ended (" + why + "); reloading the page");
-  window->crash_reload_at = now;
-  webkit_web_view_reload(view);
+  guarded(*window->app, [&] {
+    char const* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                           : "ended on request";
+    std::string ended = "orv: the web process of window " + window->label + " ended (" + why + ")";
+    // The page's listeners and resources went with its process.
+    window->app->bridge().document_gone(window->label);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+      log_line(ended);
+      return;
+    }
+    gint64 now = g_get_monotonic_time();
+    if (window->crash_reload_at && now - *window->crash_reload_at < crash_burst_us) {
+      log_line(ended + " again soon after a reload; not reloading");
+      // Not a blank window for good: the failure page, whose link loads the
+      // frontend again.
+      char const* uri = webkit_web_view_get_uri(view);
+      show_failure_page(*window, uri != nullptr ? uri : "", "The page stopped unexpectedly.");
+      return;
+    }
+    log_line(ended + "; reloading the page");
+    window->crash_reload_at = now;
+    webkit_web_view_reload(view);
+  });
 }
 
 gboolean on_zoom_key(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -322,7 +324,6 @@ Result<void> App::create_window(WindowSettings const& s) {
   g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), w);
   if (s.zoom_hotkeys_enabled) g_signal_connect(window, "key-press-event", G_CALLBACK(on_zoom_key), w);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), w);
-  watch_page(*w);
   guard_page(*w);
 
   windows_.push_back(std::move(record));

@@ -153,7 +153,9 @@ void run_call(Model& m, std::string_view command, std::string const& webview, js
     ORV_FUZZ_CHECK(got->event == *event && got->target == *target && got->payload == payload_of(args));
     m.check_emission(got->event, got->target);
     auto reached = m.table.reached(got->event, got->target);
-    auto sent = m.table.deliveries(got->event, got->target, got->payload);
+    std::vector<shell::bridge::EventDelivery> sent;
+    m.table.deliver(got->event, got->target, got->payload,
+                    [&sent](shell::bridge::EventDelivery const& delivery) { sent.push_back(delivery); });
     ORV_FUZZ_CHECK(sent.size() == reached.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
       auto const& [id, listener] = reached[i];

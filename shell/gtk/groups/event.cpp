@@ -18,24 +18,14 @@ void send_event(App& app, bridge::EventDelivery const& delivery) {
   webkit_web_view_send_message_to_page(window->view, message, nullptr, nullptr, nullptr);
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* window = static_cast<WebWindow*>(data);
-  window->app->bridge().document_gone(window->label);
-}
-
 }  // namespace
 
 void emit_event(App& app, bridge::EventTarget const& target, std::string_view event, nlohmann::json const& payload) {
-  for (auto const& delivery : app.bridge().deliveries(event, target, payload)) send_event(app, delivery);
+  app.bridge().deliver(event, target, payload, [&app](bridge::EventDelivery const& delivery) { send_event(app, delivery); });
 }
 
 void groups::add_event_commands(bridge::CommandGroup& group, App& app) {
   groups::add_event_commands(group, [owner = &app](bridge::EventDelivery const& delivery) { send_event(*owner, delivery); });
-}
-
-void watch_page(WebWindow& window) {
-  g_signal_connect(window.view, "load-changed", G_CALLBACK(on_load_changed), &window);
 }
 
 }  // namespace shell
