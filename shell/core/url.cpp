@@ -899,6 +899,7 @@ class UrlBuilder {
     }
     url_.path_start_ = here();
     if (base_is_file() && !starts_with_drive_letter(in_.substr(p_))) {
+      // A file address's path is a list: its pathname begins with '/'.
       std::string_view base_path = base_->pathname();
       std::size_t second = base_path.find('/', 1);
       std::string_view first = base_path.substr(1, second == std::string_view::npos ? std::string_view::npos : second - 1);
