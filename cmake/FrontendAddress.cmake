@@ -3,16 +3,19 @@
 # the program reads as https with the path "/admin" and nothing more. The
 # text is compiled in as given; the program's parse normalises it (host
 # case, a written default port), and the normalised form is printed here.
-# The result is kept for the address and the parser's source it was made
-# with.
+# The result is kept for the address and the sources the check was built
+# from.
 function(orv_check_frontend_address address)
   # The text becomes a C string literal and a program argument here; a
   # backslash or a double quote would not arrive as written.
   if(address MATCHES "[\\\"]")
     message(FATAL_ERROR "ORV_FRONTEND_URL must not contain a backslash or a double quote, got '${address}'")
   endif()
-  file(SHA256 "${PROJECT_SOURCE_DIR}/shell/core/url.cpp" parser_hash)
-  set(key "${address}|${parser_hash}")
+  set(key "${address}")
+  foreach(source shell/core/url.cpp shell/core/url.hpp shell/core/error.hpp cmake/frontend_address_check.cpp)
+    file(SHA256 "${PROJECT_SOURCE_DIR}/${source}" source_hash)
+    string(APPEND key "|${source_hash}")
+  endforeach()
   if(DEFINED CACHE{ORV_FRONTEND_URL_CHECKED} AND "$CACHE{ORV_FRONTEND_URL_CHECKED}" STREQUAL "${key}")
     return()
   endif()

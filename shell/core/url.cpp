@@ -457,8 +457,7 @@ void percent_decode(std::string& out, std::string_view s) {
   }
 }
 
-}  // namespace
-
+// Default port of a special scheme, or -1 (for file and every other scheme).
 int default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
@@ -466,16 +465,18 @@ int default_port(std::string_view scheme) {
   return -1;
 }
 
+bool is_special_scheme(std::string_view scheme) { return default_port(scheme) >= 0 || scheme == "file"; }
+
+// The schemes whose addresses have a tuple origin: the special ones but file.
+bool tuple_scheme(std::string_view scheme) { return default_port(scheme) >= 0; }
+
+}  // namespace
+
 std::string percent_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   percent_decode(out, text);
   return out;
-}
-
-bool is_special_scheme(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
-         scheme == "file";
 }
 
 // The basic URL parser (no state override, UTF-8), writing the href of the
@@ -520,23 +521,21 @@ class UrlBuilder {
     return no_scheme();
   }
 
-  Step with_scheme() {
+  // The scheme is the whole output so far: records it and writes its ':'.
+  void set_scheme() {
     std::string_view scheme = out();
-    url_.scheme_end_ = static_cast<std::uint32_t>(scheme.size());
+    url_.scheme_end_ = here();
     special_ = is_special_scheme(scheme);
     file_ = scheme == "file";
-    bool const same_as_base = base_ != nullptr && base_->scheme_view() == scheme;
     out() += ':';
+  }
+
+  Step with_scheme() {
+    set_scheme();
     if (file_) return file_state();
-    if (special_ && same_as_base) {
-      if (at(p_) == '/' && at(p_ + 1) == '/') {
-        p_ += 2;
-        return authority_after_slashes();
-      }
-      return relative();
-    }
     if (special_) {
-      if (at(p_) == '/' && at(p_ + 1) == '/') p_ += 2;
+      bool const same_as_base = base_ != nullptr && base_->scheme_view() == url_.scheme_view();
+      if (same_as_base && !(at(p_) == '/' && at(p_ + 1) == '/')) return relative();
       return authority_after_slashes();
     }
     if (at(p_) == '/') {
@@ -558,32 +557,18 @@ class UrlBuilder {
     if (base_->opaque_path_) {
       if (at(0) != '#') return failure("relative address against a base that cannot be a base");
       // Everything of the base but its fragment.
-      std::uint32_t end = base_->fragment_start_ != npos32 ? base_->fragment_start_ : base_->size32();
-      out().assign(base_->href_, 0, end);
-      copy_positions_through_query();
+      url_ = *base_;
+      if (url_.fragment_start_ != npos32) {
+        out().resize(url_.fragment_start_);
+        url_.fragment_start_ = npos32;
+      }
       p_ = 1;
       return fragment();
     }
     out().assign(base_->href_, 0, base_->scheme_end_);
-    std::string_view scheme = out();
-    url_.scheme_end_ = base_->scheme_end_;
-    special_ = is_special_scheme(scheme);
-    file_ = scheme == "file";
-    out() += ':';
+    set_scheme();
     if (file_) return file_state();
     return relative();
-  }
-
-  void copy_positions_through_query() {
-    url_.scheme_end_ = base_->scheme_end_;
-    url_.username_end_ = base_->username_end_;
-    url_.host_start_ = base_->host_start_;
-    url_.host_end_ = base_->host_end_;
-    url_.port_ = base_->port_;
-    url_.has_host_ = base_->has_host_;
-    url_.opaque_path_ = base_->opaque_path_;
-    url_.path_start_ = base_->path_start_;
-    url_.query_start_ = base_->query_start_;
   }
 
   void no_host() {
@@ -815,20 +800,12 @@ class UrlBuilder {
     encode(out(), raw, EncodeSet::path);
   }
 
-  // The path state, from p_ to the end of the path. `first`, when given, is
-  // the first segment already read (a drive letter the file host state
-  // found), ending at p_.
-  Step path(std::optional<std::string_view> first = std::nullopt) {
+  // The path state, from p_ to the end of the path.
+  Step path() {
     while (true) {
       std::size_t end = p_;
-      std::string_view raw;
-      if (first) {
-        raw = *first;
-        first.reset();
-      } else {
-        while (end < in_.size() && in_[end] != '?' && in_[end] != '#' && !slash(at(end))) ++end;
-        raw = in_.substr(p_, end - p_);
-      }
+      while (end < in_.size() && in_[end] != '?' && in_[end] != '#' && !slash(at(end))) ++end;
+      std::string_view raw = in_.substr(p_, end - p_);
       int const c = at(end);
       bool const more = slash(c);
       if (double_dot(raw)) {
@@ -922,10 +899,11 @@ class UrlBuilder {
     }
     url_.path_start_ = here();
     if (base_is_file() && !starts_with_drive_letter(in_.substr(p_))) {
+      // A file address's path is a list: its pathname begins with '/'.
       std::string_view base_path = base_->pathname();
       std::size_t second = base_path.find('/', 1);
       std::string_view first = base_path.substr(1, second == std::string_view::npos ? std::string_view::npos : second - 1);
-      if (!base_path.empty() && normalized_drive_letter(first)) {
+      if (normalized_drive_letter(first)) {
         out() += '/';
         out() += first;
         segments_ = 1;
@@ -938,12 +916,13 @@ class UrlBuilder {
     std::size_t end = p_;
     while (end < in_.size() && in_[end] != '/' && in_[end] != '\\' && in_[end] != '?' && in_[end] != '#') ++end;
     std::string_view buffer = in_.substr(p_, end - p_);
-    p_ = end;
     empty_file_host();
     if (windows_drive_letter(buffer)) {
+      // Not a host: the path's first segment.
       url_.path_start_ = here();
-      return path(buffer);
+      return path();
     }
+    p_ = end;
     if (!buffer.empty()) {
       if (auto ok = parse_host(buffer, false); !ok) return ok;
       if (std::string_view(out()).substr(url_.host_start_) == "localhost") out().resize(url_.host_start_);
@@ -956,8 +935,6 @@ class UrlBuilder {
   // would read back with that segment as its host; the href writes "/."
   // before such a path.
   void finish() {
-    if (url_.query_start_ == 0) url_.query_start_ = npos32;
-    if (url_.fragment_start_ == 0) url_.fragment_start_ = npos32;
     if (url_.has_host_ || url_.opaque_path_) return;
     std::string_view path = std::string_view(out()).substr(url_.path_start_);
     if (!path.starts_with("//")) return;
@@ -1042,29 +1019,18 @@ std::optional<std::string> Url::userinfo() const {
   return std::string(std::string_view(href_).substr(scheme_end_ + 3, host_start_ - 1 - (scheme_end_ + 3)));
 }
 
-namespace {
-
-bool tuple_scheme(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp";
-}
-
-}  // namespace
-
-bool Url::has_opaque_origin() const {
-  std::string_view scheme = scheme_view();
-  if (tuple_scheme(scheme)) return false;
-  if (scheme != "blob") return true;
-  // A blob: address has the origin of the http(s) address it was made on.
+std::optional<Url> Url::blob_inner() const {
+  if (scheme_view() != "blob") return std::nullopt;
   auto inner = parse(pathname());
-  return !inner || (inner->scheme_view() != "http" && inner->scheme_view() != "https");
+  if (!inner || (inner->scheme_view() != "http" && inner->scheme_view() != "https")) return std::nullopt;
+  return std::move(*inner);
 }
+
+bool Url::has_opaque_origin() const { return !tuple_scheme(scheme_view()) && !blob_inner(); }
 
 std::string Url::origin() const {
+  if (auto inner = blob_inner()) return inner->origin();
   std::string_view scheme = scheme_view();
-  if (scheme == "blob") {
-    if (has_opaque_origin()) return "null";
-    return parse(pathname())->origin();
-  }
   if (!tuple_scheme(scheme)) return "null";
   std::string out(scheme);
   out += "://";
@@ -1073,9 +1039,11 @@ std::string Url::origin() const {
 }
 
 bool Url::same_origin(Url const& other) const {
-  if (has_opaque_origin() || other.has_opaque_origin()) return false;
-  if (scheme_view() == "blob" || other.scheme_view() == "blob") return origin() == other.origin();
-  return scheme_view() == other.scheme_view() && host_and_port() == other.host_and_port();
+  std::optional<Url> const inner = blob_inner(), other_inner = other.blob_inner();
+  Url const& a = inner ? *inner : *this;
+  Url const& b = other_inner ? *other_inner : other;
+  if (!tuple_scheme(a.scheme_view()) || !tuple_scheme(b.scheme_view())) return false;
+  return a.scheme_view() == b.scheme_view() && a.host_and_port() == b.host_and_port();
 }
 
 }  // namespace shell

@@ -13,6 +13,7 @@
 // lower-cased and never reach ICU.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,7 +55,6 @@ class Url {
   std::string scheme() const { return std::string(std::string_view(href_).substr(0, scheme_end_)); }
   // The serialised host ("[::1]" for IPv6), empty when there is none.
   std::string host() const { return std::string(hostname()); }
-  bool has_host() const { return has_host_; }
   // Absent when not written or when it is the scheme's default.
   std::optional<int> port() const {
     if (port_ < 0) return std::nullopt;
@@ -87,8 +87,8 @@ class Url {
   std::uint32_t host_start_ = 0;      // after '@' when there are credentials
   std::uint32_t host_end_ = 0;
   std::uint32_t path_start_ = 0;      // the pathname (after a "/." guard)
-  std::uint32_t query_start_ = 0;     // the '?', or npos
-  std::uint32_t fragment_start_ = 0;  // the '#', or npos
+  std::uint32_t query_start_ = std::numeric_limits<std::uint32_t>::max();     // the '?', or none
+  std::uint32_t fragment_start_ = std::numeric_limits<std::uint32_t>::max();  // the '#', or none
   std::int32_t port_ = -1;
   bool has_host_ = false;
   bool opaque_path_ = false;
@@ -96,17 +96,13 @@ class Url {
   std::uint32_t path_end() const;
   std::uint32_t size32() const { return static_cast<std::uint32_t>(href_.size()); }
   std::string_view scheme_view() const { return std::string_view(href_).substr(0, scheme_end_); }
+  // A blob: address has the origin of the http(s) address it was made on,
+  // its path: that address, or nothing for any other address.
+  std::optional<Url> blob_inner() const;
 };
-
-// Default port of a special scheme ("http" 80, "https" 443, "ws" 80,
-// "wss" 443, "ftp" 21), or -1.
-int default_port(std::string_view scheme);
 
 // The Standard's percent-decode: "%" and two hex digits become that byte;
 // anything else, a stray "%" included, stays as it is.
 std::string percent_decode(std::string_view text);
-
-// Whether the scheme is one of the Standard's special schemes.
-bool is_special_scheme(std::string_view scheme);
 
 }  // namespace shell

@@ -136,6 +136,29 @@ TEST(Url, ResolvesRelative) {
   EXPECT_FALSE(base.resolve("http://a b/"));
 }
 
+// "%" and two hex digits become that byte; a sequence that is not one
+// stays as it is.
+TEST(Url, PercentDecode) {
+  struct Case {
+    std::string_view text;
+    std::string_view decoded;
+  };
+  for (auto [text, decoded] : {
+           Case{"%41", "A"},
+           Case{"a%2fb%2F", "a/b/"},
+           Case{"%4", "%4"},
+           Case{"%zz", "%zz"},
+           Case{"%4g", "%4g"},
+           Case{"x%", "x%"},
+           Case{"%%41", "%A"},
+           Case{"%00", "\0"sv},
+           Case{"%C3%BC", "\xC3\xBC"},
+           Case{"", ""},
+       }) {
+    EXPECT_EQ(shell::percent_decode(text), decoded) << text;
+  }
+}
+
 TEST(Url, ParsesAreIndependentValues) {
   auto a = *Url::parse("https://orv.marrowby.example/admin");
   auto b = *Url::parse("https://orv.marrowby.example/admin");

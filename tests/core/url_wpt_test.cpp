@@ -7,9 +7,10 @@
 #include <glib.h>
 
 #include <nlohmann/json.hpp>
-#include <set>
 #include <string>
+#include <string_view>
 
+#include "shell/core/glib_ptr.hpp"
 #include "shell/core/url.hpp"
 #include "tests/core/usv_json.hpp"
 
@@ -18,16 +19,12 @@ namespace {
 using nlohmann::json;
 using shell::Url;
 
-// Entries left out, by input, each with the reason.
-std::set<std::string> const skipped = {};
-
 json load_table() {
   gchar* contents = nullptr;
   gsize size = 0;
   if (!g_file_get_contents(ORV_URL_TEST_DATA, &contents, &size, nullptr)) return json();
-  std::string text(contents, size);
-  g_free(contents);
-  return json::parse(orv::test::usv_json(text));
+  shell::GText const owned(contents);
+  return json::parse(orv::test::usv_json(std::string_view(contents, size)));
 }
 
 std::string describe(json const& entry) { return entry.dump(-1, ' ', true); }
@@ -38,7 +35,6 @@ TEST(UrlWebPlatformTests, EveryEntry) {
   for (json const& entry : table) {
     if (!entry.is_object() || !entry.contains("input")) continue;
     std::string const input = entry["input"].get<std::string>();
-    if (skipped.contains(input)) continue;
     SCOPED_TRACE(describe(entry));
     std::optional<Url> base;
     if (entry.contains("base") && !entry["base"].is_null()) {

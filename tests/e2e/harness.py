@@ -9,12 +9,20 @@ location and imports what it needs.
 import argparse
 import os
 import signal
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 TITLE = "Quelvane Orv"
 DEADLINE_S = 90
+
+# The size rule of command arguments: the largest input a command takes is
+# 64 MiB of bytes; the bridge admits it as base64 text with 1 MiB to spare.
+IMAGE_LIMIT = 64 << 20
+IMAGE_LIMIT_BASE64 = (IMAGE_LIMIT + 2) // 3 * 4
+MAX_ARGS_BYTES = IMAGE_LIMIT_BASE64 + (1 << 20)
 
 
 class App:
@@ -77,13 +85,31 @@ def compare(results, expected, where):
     check(not problems, "\n".join(problems))
 
 
-def wait_until(condition, deadline, what):
+def poll(condition, deadline):
+    """condition()'s first true value, or None at the deadline."""
     while time.monotonic() < deadline:
         value = condition()
         if value:
             return value
         time.sleep(0.2)
-    raise AssertionError("timed out waiting for " + what)
+    return None
+
+
+def wait_until(condition, deadline, what):
+    value = poll(condition, deadline)
+    if not value:
+        raise AssertionError("timed out waiting for " + what)
+    return value
+
+
+def tiny_png(width, height, rgba):
+    """A PNG of our own making (8-bit RGBA), so the expected pixels are known."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
+    rows = b"".join(b"\0" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def run_main(cases, add_arguments=None):

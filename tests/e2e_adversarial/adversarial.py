@@ -21,7 +21,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
-from harness import DEADLINE_S, TITLE, App, check, run_main  # noqa: E402
+from harness import DEADLINE_S, MAX_ARGS_BYTES, TITLE, App, check, poll, run_main  # noqa: E402
 from servers import Server, make_certificate  # noqa: E402
 
 NAME = (True, "Quelvane Orv")
@@ -389,7 +389,7 @@ const calls = {
   "throwing toJSON": () => invoke("plugin:app|name", {toJSON() { throw new Error("no"); }}),
   "array args": () => invoke("plugin:app|name", [1, 2]),
   "deep args": () => invoke("plugin:app|name", {deep}),
-  "huge args": () => invoke("plugin:app|name", {s: "x".repeat(90 << 20)}),  // over the 90,527,064-byte cap
+  "huge args": () => invoke("plugin:app|name", {s: "x".repeat(CFG.max_args_bytes)}),  // over the cap by its wrapper
   "huge key": () => invoke("plugin:app|" + "n".repeat(1 << 20), {}),
   "key of 32 Mi characters": () => invoke("plugin:app|" + "n".repeat(32 << 20), {}),
   "key of 1025 bytes": () => invoke("plugin:app|" + "n".repeat(1025 - 11), {}),
@@ -413,7 +413,7 @@ await post("/report", results);"""
 def case_bad_input(opts):
     cert, key = frontend_cert(opts)
     with Server(cert, key, opts.port) as main:
-        main.pages["/admin"] = html({"main": main.origin}, BAD_INPUT)
+        main.pages["/admin"] = html({"main": main.origin, "max_args_bytes": MAX_ARGS_BYTES}, BAD_INPUT)
         main.pages["/admin/child"] = html({"main": main.origin}, "")
         with App(opts.app, opts.artifacts, env=env_strict()) as app:
             report = main.wait_post("/report", time.monotonic() + DEADLINE_S, app.running)
@@ -443,6 +443,12 @@ def case_bad_input(opts):
         no_warnings(app)
 
 
+def click_failure_link(opts):
+    """Clicks the failure page's one link, in the middle of the window."""
+    clicked = subprocess.run([opts.x_keys, "click:720,450"], capture_output=True, text=True)
+    check(clicked.returncode == 0, "x_keys: " + clicked.stderr)
+
+
 CRASH_LINE = "orv: the web process of window main ended (crashed); reloading the page\n"
 CRASH_AGAIN = "orv: the web process of window main ended (crashed) again soon after a reload; not reloading\n"
 
@@ -469,8 +475,7 @@ def case_web_process_killed(opts):
             # place of the dead page, and its link loads the frontend again.
             main.wait(lambda: len(main.gets) > 2, time.monotonic() + 3)
             check(main.gets == ["/admin", "/admin"], "loads: %r" % main.gets)
-            clicked = subprocess.run([opts.x_keys, "click:720,450"], capture_output=True, text=True)
-            check(clicked.returncode == 0, "x_keys: " + clicked.stderr)
+            click_failure_link(opts)
             got = main.wait_post("/report", deadline, app.running, count=3)
             check(got is not None, "the failure page's link did not load the frontend; stderr:\n" + app.stderr())
             compare(got["results"], {"plugin:app|name": NAME}, "after the failure page")
@@ -539,9 +544,7 @@ def case_failure_page(opts):
                 main.pages["/admin"] = calling_page(cfg, "/report-%d" % i, ["plugin:app|name"]).replace(
                     "await post(", "setTimeout(() => { %s }, 100); await post(" % go)
                 if i > 0:
-                    # The failure page's one link, in the middle of the window.
-                    clicked = subprocess.run([opts.x_keys, "click:720,450"], capture_output=True, text=True)
-                    check(clicked.returncode == 0, "x_keys: " + clicked.stderr)
+                    click_failure_link(opts)
                 got = main.wait_post("/report-%d" % i, deadline, app.running)
                 check(got is not None, "round %d: the frontend did not load again; stderr:\n%s" % (i, app.stderr()))
                 compare(got["results"], {"plugin:app|name": NAME}, "round %d" % i)
@@ -566,12 +569,9 @@ def files_named(names, top):
 
 
 def wait_window(opts, title, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if subprocess.run([opts.tool, "find", title], capture_output=True).returncode == 0:
-            return True
-        time.sleep(0.2)
-    return False
+    """Whether a window of that title shows within `seconds`."""
+    return poll(lambda: subprocess.run([opts.tool, "find", title], capture_output=True).returncode == 0,
+                time.monotonic() + seconds) is not None
 
 
 def case_downloads(opts):
@@ -609,7 +609,7 @@ await post("/report-remote", {});""")
             check(main.wait_post("/report-app", deadline, app.running) is not None, "no app page; " + app.stderr())
             check(wait_window(opts, "Save File", 30), "no save dialog for the app's download; stderr:\n" + app.stderr())
             check(subprocess.run([opts.tool, "close", "Save File"]).returncode == 0, "could not close the dialog")
-            main.wait(lambda: False, time.monotonic() + 1.5)
+            time.sleep(1.5)  # time for a cancelled save to write anything it would
             check(not files_named(names, scratch), "written: %r" % files_named(names, scratch))
             main.pages["/admin/go"] = "go"
             got = main.wait_post("/report-remote", deadline, app.running)

@@ -13,14 +13,12 @@ import json
 import os
 import sys
 import time
-import zlib
-import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 from adversarial import NAME, compare, env_strict, frontend_cert, html, no_warnings, refused  # noqa: E402
-from harness import DEADLINE_S, App, check, run_main  # noqa: E402
+from harness import DEADLINE_S, App, check, run_main, tiny_png  # noqa: E402
 from servers import Server  # noqa: E402
 
 GONE = "the calling document is gone"
@@ -69,20 +67,11 @@ def all_refused(results, where, also=()):
     check(not problems, "granted or wrongly refused:\n" + "\n".join(problems))
 
 
-def tiny_png():
-    """A 2 x 1 RGBA PNG."""
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    raw = b"\x00" + bytes([255, 0, 0, 255, 0, 0, 255, 255])
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 2, 1, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
-
-
 def setup(main, other):
     """The config every page gets, with a picture in the test's home."""
     path = os.path.join(os.environ["HOME"], "picture.png")
     with open(path, "wb") as f:
-        f.write(tiny_png())
+        f.write(tiny_png(2, 1, [255, 0, 0, 255, 0, 0, 255, 255]))
     return {"main": main.origin, "other": other.origin, "png": path}
 
 

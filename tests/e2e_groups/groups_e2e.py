@@ -16,15 +16,14 @@ import base64
 import json
 import os
 import random
-import struct
 import sys
 import time
-import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
 from fixture_server import FixtureServer, make_certificate  # noqa: E402
-from harness import DEADLINE_S, App, check, compare, run_main  # noqa: E402
+from harness import (DEADLINE_S, IMAGE_LIMIT_BASE64, MAX_ARGS_BYTES, App, check, compare, run_main,  # noqa: E402
+                     tiny_png)
 
 PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>fixture</title></head>
@@ -42,16 +41,6 @@ def page(name, fixture):
     # can end the script element.
     data = json.dumps(fixture).replace("<", "\\u003c")
     return PAGE % {"fixture": data, "common": read("common.js"), "script": read(name + ".js")}
-
-
-def tiny_png(width, height, rgba):
-    """A PNG of our own making (8-bit RGBA), so the expected pixels are known."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
-    rows = b"".join(b"\0" + bytes(rgba[y * width * 4:(y + 1) * width * 4]) for y in range(height))
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 def run_pages(opts, name, fixture=None, next_page=False):
@@ -167,13 +156,6 @@ def case_image(opts):
     ids = [first[k]["value"] for k in ("new", "new base64", "from_bytes", "from_path")]
     check(all(isinstance(i, int) for i in ids) and len(set(ids)) == 4, "resource ids: %r" % ids)
     compare(second, {"old image": (False, "resource %d not found" % first["from_path"]["value"])}, "next document")
-
-
-# The size rule of command arguments: the largest input a command takes is
-# 64 MiB of bytes; the bridge admits it as base64 text with 1 MiB to spare.
-IMAGE_LIMIT = 64 << 20
-IMAGE_LIMIT_BASE64 = (IMAGE_LIMIT + 2) // 3 * 4
-MAX_ARGS_BYTES = IMAGE_LIMIT_BASE64 + (1 << 20)
 
 
 def fnv1a(data):
