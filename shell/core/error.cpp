@@ -33,7 +33,6 @@ std::string_view kind_name(ErrorKind kind) {
     case ErrorKind::resource: return "Resource";
     case ErrorKind::runtime: return "Runtime";
     case ErrorKind::semver: return "SemVer";
-    case ErrorKind::setup: return "Setup";
     case ErrorKind::url: return "Url";
     case ErrorKind::webview: return "Webview";
     case ErrorKind::window: return "Window";

@@ -33,7 +33,6 @@ enum class ErrorKind {
   resource,
   runtime,
   semver,
-  setup,
   url,
   webview,
   window,

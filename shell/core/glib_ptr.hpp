@@ -5,7 +5,7 @@
 // back on every path out of a scope.
 //   GObjectPtr<GFile>  g_object_unref     GText      g_free
 //   GVariantPtr        g_variant_unref    GBytesPtr  g_bytes_unref
-//   GErrorPtr          g_error_free       GStrv      g_strfreev
+//   GErrorPtr          g_error_free
 // `adopt` takes over a reference the caller already holds (a "transfer full"
 // return); `retain` takes a new one.
 
@@ -29,7 +29,6 @@ using GText = std::unique_ptr<char, GReleaser<g_free>>;
 using GVariantPtr = std::unique_ptr<GVariant, GReleaser<g_variant_unref>>;
 using GBytesPtr = std::unique_ptr<GBytes, GReleaser<g_bytes_unref>>;
 using GErrorPtr = std::unique_ptr<GError, GReleaser<g_error_free>>;
-using GStrv = std::unique_ptr<char*, GReleaser<g_strfreev>>;
 
 template <class T>
 GObjectPtr<T> adopt(T* object) {

@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "shell/bridge/events.hpp"
@@ -48,6 +49,19 @@ using shell::GText;
 using shell::retain;
 
 std::string run_key;  // NOLINT: one per web process, set once at initialisation
+
+// Nothing of ours may unwind into JavaScriptCore, WebKit or GLib: this
+// process has no stop of its own, so a failure of ours (out of memory, say)
+// ends the step it happens in. False when `step` failed.
+template <class Step>
+bool contained(Step&& step) noexcept {
+  try {
+    std::forward<Step>(step)();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 // Every script context a frame gets for a new document gets a number of its
 // own (never reused in this process), kept on the frame.
@@ -199,11 +213,13 @@ gboolean run_arrivals(gpointer) {
   bool more = arrivals().run(
       arrival_slice, [] { return std::chrono::microseconds(g_get_monotonic_time()); },
       [](Arrival arrival) {
-        if (auto* settlement = std::get_if<Settlement>(&arrival)) {
-          settle_now(*settlement);
-        } else {
-          deliver_now(std::get<Delivery>(arrival));
-        }
+        contained([&] {
+          if (auto* settlement = std::get_if<Settlement>(&arrival)) {
+            settle_now(*settlement);
+          } else {
+            deliver_now(std::get<Delivery>(arrival));
+          }
+        });
       });
   if (more) return G_SOURCE_CONTINUE;
   // Both sources go when the queue is empty; the one running now is removed
@@ -224,8 +240,7 @@ void enqueue(Arrival arrival) {
   }
 }
 
-void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* call = static_cast<PendingCall*>(data);
+void take_reply(GObject* source, GAsyncResult* result, PendingCall* call) {
   GError* raw_error = nullptr;
   auto reply = adopt(webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &raw_error));
   shell::GErrorPtr error(raw_error);
@@ -245,6 +260,11 @@ void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
     return;
   }
   enqueue(Settlement{call, decoded->fulfilled, true, std::move(decoded->value_json)});
+}
+
+void on_reply(GObject* source, GAsyncResult* result, gpointer data) {
+  // On a failure the call's promise stays pending, as for a dropped call.
+  contained([&] { take_reply(source, result, static_cast<PendingCall*>(data)); });
 }
 
 // A world of the extension's own: page scripts cannot reach its globals or
@@ -328,9 +348,7 @@ std::string const& too_long_text() {
   return text;
 }
 
-JSCValue* on_invoke(GPtrArray* args, gpointer data) {
-  auto* binding = static_cast<FrameBinding*>(data);
-  JSCContext* context = jsc_context_get_current();
+JSCValue* invoke(GPtrArray* args, FrameBinding* binding, JSCContext* context) {
   if (char const* gone = why_gone(*binding, context)) return rejected(context, gone);
 
   if (args->len < 1 || !jsc_value_is_string(JSC_VALUE(args->pdata[0]))) {
@@ -412,6 +430,15 @@ void drop_callbacks_of(WebKitFrame* frame) {
   }
 }
 
+JSCValue* on_invoke(GPtrArray* args, gpointer data) {
+  JSCContext* context = jsc_context_get_current();
+  JSCValue* promise = nullptr;
+  if (!contained([&] { promise = invoke(args, static_cast<FrameBinding*>(data), context); })) {
+    return rejected(context, "internal error");
+  }
+  return promise;
+}
+
 JSCValue* on_callback(GPtrArray* args, gpointer data) {
   auto* binding = static_cast<FrameBinding*>(data);
   JSCContext* context = jsc_context_get_current();
@@ -424,10 +451,15 @@ JSCValue* on_callback(GPtrArray* args, gpointer data) {
     return jsc_value_new_undefined(context);
   }
   std::uint64_t id = next_callback_id++;
-  PageCallback& entry = callbacks()[id];
-  entry.frame = binding->frame;
-  g_object_add_weak_pointer(G_OBJECT(entry.frame), reinterpret_cast<gpointer*>(&entry.frame));
-  entry.function = retain(JSC_VALUE(args->pdata[0]));
+  if (!contained([&] {
+        PageCallback& entry = callbacks()[id];
+        entry.frame = binding->frame;
+        g_object_add_weak_pointer(G_OBJECT(entry.frame), reinterpret_cast<gpointer*>(&entry.frame));
+        entry.function = retain(JSC_VALUE(args->pdata[0]));
+      })) {
+    jsc_context_throw(context, "internal error");
+    return jsc_value_new_undefined(context);
+  }
   return jsc_value_new_number(context, static_cast<double>(id));
 }
 
@@ -454,8 +486,9 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
   char const* text = nullptr;
   g_variant_get(parameters, "(t&s)", &handler, &text);
   // The callback is looked up when the event's turn comes: by then its
-  // document may have gone, and the event with it.
-  enqueue(Delivery{handler, text});
+  // document may have gone, and the event with it. An event that cannot be
+  // queued is lost, like one for a gone document.
+  contained([&] { enqueue(Delivery{handler, text}); });
   return TRUE;
 }
 
@@ -463,7 +496,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), nullptr);
 }
 
-void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+void bind_document(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
   auto owned_context = adopt(webkit_frame_get_js_context_for_script_world(frame, world));
   JSCContext* context = owned_context.get();
   drop_callbacks_of(frame);
@@ -490,6 +523,12 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   jsc_value_object_define_property_data(global.get(), "__SHELL__", JSC_VALUE_PROPERTY_ENUMERABLE,
                                         shell_object.get());
   jsc_context_clear_exception(context);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  // A document that could not be bound has no bridge: its calls fail in
+  // the page, and nothing of it reaches the shell.
+  contained([&] { bind_document(world, page, frame); });
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(ErrorDescription, QuotesEachValueOnce) {
        R"(PluginInitialization("path", "registered twice"))"},
       {shell::Error::with_fields(shell::ErrorKind::plugin_initialization, {"a\"b", "c\\d"}),
        R"(PluginInitialization("a\"b", "c\\d"))"},
-      {shell::Error::with_fields(shell::ErrorKind::setup, {"one"}), R"(Setup("one"))"},
+      {shell::Error::with_fields(shell::ErrorKind::window, {"one"}), R"(Window("one"))"},
   };
   for (auto const& c : cases) EXPECT_EQ(c.error.describe(), c.description);
   EXPECT_EQ(shell::Error::with_fields(shell::ErrorKind::plugin_initialization, {"path", "registered twice"}).message,
