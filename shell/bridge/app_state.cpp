@@ -30,15 +30,6 @@ Result<void> ListenerTable::remove(std::string_view event, std::uint64_t id, std
   return remove_own_listener(listeners_, event, id, webview_label);
 }
 
-std::vector<std::pair<std::uint64_t, ListenerTable::Listener const*>> ListenerTable::for_event(
-    std::string_view event) const {
-  std::vector<std::pair<std::uint64_t, Listener const*>> out;
-  for (auto const& [id, listener] : listeners_) {
-    if (listener.event == event) out.emplace_back(id, &listener);
-  }
-  return out;
-}
-
 std::uint64_t AppState::document(std::string_view webview_label) const {
   auto it = documents.find(webview_label);
   return it == documents.end() ? 0 : it->second;

@@ -9,7 +9,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -57,8 +56,6 @@ class ListenerTable {
   // "listener <id> not found" for an id that is unknown, owned by another
   // web view, or registered for another event.
   Result<void> remove(std::string_view event, std::uint64_t id, std::string_view webview_label);
-  // Listener ids for an event, in registration order (for deliveries).
-  std::vector<std::pair<std::uint64_t, Listener const*>> for_event(std::string_view event) const;
   std::size_t size() const { return listeners_.size(); }
 
  private:

@@ -22,8 +22,6 @@ json const* member(json const& args, std::string_view field) {
   return it == args.end() ? nullptr : &*it;
 }
 
-}  // namespace
-
 Result<std::string> string_field(json const& args, std::string_view command, std::string_view field) {
   json const* value = member(args, field);
   if (value == nullptr || !value->is_string()) return invalid_arg(command, field, "a string");
@@ -52,6 +50,16 @@ Result<std::vector<std::string>> strings_field(json const& args, std::string_vie
   return out;
 }
 
+Result<std::string> event_name_field(json const& args, std::string_view command) {
+  auto event = string_field(args, command, "event");
+  if (event && !is_valid_event_name(*event)) {
+    return invalid_arg(command, "event", "an event name of letters, digits, '-', '/', ':' and '_'");
+  }
+  return event;
+}
+
+}  // namespace
+
 Result<std::optional<std::string>> optional_string_field(json const& args, std::string_view command,
                                                          std::string_view field) {
   json const* value = member(args, field);
@@ -60,12 +68,11 @@ Result<std::optional<std::string>> optional_string_field(json const& args, std::
   return std::optional<std::string>{value->get<std::string>()};
 }
 
-Result<std::string> event_name_field(json const& args, std::string_view command) {
-  auto event = string_field(args, command, "event");
-  if (event && !is_valid_event_name(*event)) {
-    return invalid_arg(command, "event", "an event name of letters, digits, '-', '/', ':' and '_'");
-  }
-  return event;
+Result<std::optional<bool>> optional_bool_field(json const& args, std::string_view command, std::string_view field) {
+  json const* value = member(args, field);
+  if (value == nullptr || value->is_null()) return std::optional<bool>{};
+  if (!value->is_boolean()) return invalid_arg(command, field, "a boolean");
+  return std::optional<bool>{value->get<bool>()};
 }
 
 std::unexpected<Error> invalid_arg(CallContext const& call, std::string_view field, std::string_view expected) {

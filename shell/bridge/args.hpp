@@ -3,7 +3,7 @@
 // Reading a command's argument object. Every failure is an "InvalidArgs"
 // error whose message names the field, the command and what was expected,
 // e.g. "invalid args `path` for command `join`: expected a string".
-// Shared by the built-in groups here and the command groups of shell/groups.
+// Shared by the command groups of shell/groups.
 
 #include <cstdint>
 #include <optional>
@@ -18,25 +18,23 @@
 
 namespace shell::bridge {
 
+// For fields of nested objects, which a call's own readers below cannot
+// reach: the message names the call's command.
 std::unexpected<Error> invalid_arg(std::string_view command, std::string_view field, std::string_view expected);
-
-// A required field of the given type.
-Result<std::string> string_field(nlohmann::json const& args, std::string_view command, std::string_view field);
-Result<std::uint64_t> id_field(nlohmann::json const& args, std::string_view command, std::string_view field);
-Result<std::vector<std::string>> strings_field(nlohmann::json const& args, std::string_view command,
-                                               std::string_view field);
 // An optional field: absent or null is nullopt; present with another type is an error.
 Result<std::optional<std::string>> optional_string_field(nlohmann::json const& args, std::string_view command,
                                                          std::string_view field);
-// The required "event" field, a valid app event name (is_valid_event_name).
-Result<std::string> event_name_field(nlohmann::json const& args, std::string_view command);
+Result<std::optional<bool>> optional_bool_field(nlohmann::json const& args, std::string_view command,
+                                                std::string_view field);
 
-// The same readers on a call's own arguments, naming the call's command.
+// Readers of a call's own arguments, naming the call's command. A required
+// field of the given type:
 std::unexpected<Error> invalid_arg(CallContext const& call, std::string_view field, std::string_view expected);
 Result<std::string> string_field(CallContext const& call, std::string_view field);
 Result<std::uint64_t> id_field(CallContext const& call, std::string_view field);
 Result<std::vector<std::string>> strings_field(CallContext const& call, std::string_view field);
 Result<std::optional<std::string>> optional_string_field(CallContext const& call, std::string_view field);
+// The required "event" field, a valid app event name (is_valid_event_name).
 Result<std::string> event_name_field(CallContext const& call);
 
 // App event names: non-empty, letters, digits, '-', '/', ':' and '_'.

@@ -84,8 +84,8 @@ class CommandRegistry {
   std::vector<std::unique_ptr<CommandGroup>> groups_;
 };
 
-// The internal channel group's name; the built-in list (groups.cpp) names
-// every group.
+// The internal channel group's name; the built-in list (shell/groups/list.cpp)
+// names every group.
 inline constexpr std::string_view channel_group_name = "__SHELL_CHANNEL__";
 
 }  // namespace shell::bridge

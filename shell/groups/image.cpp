@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -165,6 +166,43 @@ void run_off_loop(ImageCommands const& commands, std::function<Result<T>()> work
         }
       },
       [result, finish = std::move(finish)]() { finish(std::move(*result)); });
+}
+
+// Work off the loop on a worker thread of GLib's pool. Made and ended on the
+// main thread; `work` touches only what the job itself holds.
+struct OffLoopJob {
+  std::function<void()> work;
+  std::function<void()> finish;
+};
+
+void free_job(gpointer data) { delete static_cast<OffLoopJob*>(data); }
+
+// `work` throws nothing: run_off_loop makes its failures the answer.
+void run_in_worker(GTask* task, gpointer, gpointer data, GCancellable*) {
+  static_cast<OffLoopJob*>(data)->work();
+  g_task_return_boolean(task, TRUE);
+}
+
+void on_worker_done(GObject*, GAsyncResult* result, gpointer) {
+  auto* job = static_cast<OffLoopJob*>(g_task_get_task_data(G_TASK(result)));
+  // The task may be released last by the worker thread; what `finish` holds
+  // (the pending call, with its WebKit message) must go here, on this one.
+  std::function<void()> finish = std::move(job->finish);
+  job->finish = nullptr;
+  try {
+    finish();
+  } catch (...) {
+    // Nothing may cross into GLib; the call is left unanswered.
+  }
+}
+
+void off_loop_in_pool(std::function<void()> work, std::function<void()> finish) {
+  auto job = std::make_unique<OffLoopJob>(OffLoopJob{std::move(work), std::move(finish)});
+  GObjectPtr<GTask> task = adopt(g_task_new(nullptr, nullptr, on_worker_done, nullptr));
+  g_task_set_task_data(task.get(), job.release(), free_job);
+  // Running holds the task until on_worker_done has been called; our
+  // reference goes here.
+  g_task_run_in_thread(task.get(), run_in_worker);
 }
 
 void start_decode(std::shared_ptr<ImageCommands> const& commands, bridge::CallContext& call, Result<Input> input,
@@ -337,5 +375,7 @@ void add_image_commands(bridge::CommandGroup& group, OffLoop off_loop) {
     return json{{"width", image->width()}, {"height", image->height()}};
   });
 }
+
+void add_image_commands(bridge::CommandGroup& group) { add_image_commands(group, off_loop_in_pool); }
 
 }  // namespace shell::groups

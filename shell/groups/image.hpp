@@ -25,10 +25,6 @@
 #include "shell/bridge/resources.hpp"
 #include "shell/core/error.hpp"
 
-namespace shell {
-class App;
-}
-
 namespace shell::groups {
 
 inline constexpr std::size_t max_encoded_image_bytes = std::size_t{64} << 20;
@@ -80,9 +76,8 @@ using OffLoop = std::function<void(std::function<void()> work, std::function<voi
 // that has gone meanwhile is refused, not kept.
 void add_image_commands(bridge::CommandGroup& group, OffLoop off_loop);
 
-// The toolkit half, in shell/gtk/groups/image.cpp, adds the commands with a
-// worker of GLib's pool; the built-in list calls it once the application
-// exists.
-void add_image_commands(bridge::CommandGroup& group, App& application);
+// The commands with workers of GLib's pool, their answers given on the
+// thread-default main context of the caller (the shell's loop).
+void add_image_commands(bridge::CommandGroup& group);
 
 }  // namespace shell::groups

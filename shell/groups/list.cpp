@@ -40,7 +40,7 @@ constexpr GroupEntry builtin_groups[] = {
     {"webview", with_toolkit<add_webview_commands>},
     {"app", without_toolkit<add_app_commands>},
     {"resources", without_toolkit<add_resources_commands>},
-    {"image", with_toolkit<add_image_commands>},
+    {"image", without_toolkit<add_image_commands>},
     {"menu", with_toolkit<add_menu_commands>},
     {bridge::channel_group_name, without_toolkit<add_channel_commands>},
 };

@@ -66,21 +66,6 @@ json const& options_of(json const& object) {
   return options != nullptr ? *options : none;
 }
 
-Result<std::optional<bool>> optional_bool(json const& object, std::string_view command, std::string_view field) {
-  json const* value = member(object, field);
-  if (value == nullptr) return std::optional<bool>{};
-  if (!value->is_boolean()) return bridge::invalid_arg(command, field, "a boolean");
-  return std::optional<bool>{value->get<bool>()};
-}
-
-Result<std::optional<std::string>> optional_text(json const& object, std::string_view command,
-                                                 std::string_view field) {
-  json const* value = member(object, field);
-  if (value == nullptr) return std::optional<std::string>{};
-  if (!value->is_string()) return bridge::invalid_arg(command, field, "a string");
-  return std::optional<std::string>{value->get<std::string>()};
-}
-
 // The about information's texts by their names in JSON.
 constexpr std::pair<std::string_view, std::optional<std::string> AboutInfo::*> about_texts[] = {
     {"name", &AboutInfo::name}, {"version", &AboutInfo::version}, {"shortVersion", &AboutInfo::short_version},
@@ -93,7 +78,7 @@ Result<AboutInfo> about_arg(json const& value, std::string_view command) {
   if (value.is_null()) return about;
   if (!value.is_object()) return bridge::invalid_arg(command, "item.About", "an object or null");
   for (auto [field, text] : about_texts) {
-    ORV_TRY(about.*text, optional_text(value, command, field));
+    ORV_TRY(about.*text, bridge::optional_string_field(value, command, field));
   }
   if (json const* authors = member(value, "authors")) {
     if (!authors->is_array()) return bridge::invalid_arg(command, "authors", "a list of strings");
@@ -259,25 +244,25 @@ Result<std::shared_ptr<MenuNode>> make_node(Made& made, MenuPlatform& platform, 
 
   auto node = std::make_shared<MenuNode>();
   node->node_kind = *kind;
-  ORV_TRY(auto id, optional_text(options, command, "id"));
+  ORV_TRY(auto id, bridge::optional_string_field(options, command, "id"));
   if (id) {
     if (id->empty()) return bridge::invalid_arg(command, "id", "a non-empty string");
     node->id = std::move(*id);
   }
-  ORV_TRY(auto text, optional_text(options, command, "text"));
+  ORV_TRY(auto text, bridge::optional_string_field(options, command, "text"));
   bool needs_text = *kind == MenuKind::submenu || *kind == MenuKind::normal || *kind == MenuKind::check ||
                     *kind == MenuKind::icon;
   if (needs_text && !text) return bridge::invalid_arg(command, "text", "a string");
   if (text) node->text = std::move(*text);
-  ORV_TRY(auto enabled, optional_bool(options, command, "enabled"));
+  ORV_TRY(auto enabled, bridge::optional_bool_field(options, command, "enabled"));
   node->enabled = enabled.value_or(true);
 
   if (*kind == MenuKind::check) {
-    ORV_TRY(auto checked, optional_bool(options, command, "checked"));
+    ORV_TRY(auto checked, bridge::optional_bool_field(options, command, "checked"));
     node->checked = checked.value_or(false);
   }
   if (takes_accelerator(*kind)) {
-    ORV_TRY(auto accelerator, optional_text(options, command, "accelerator"));
+    ORV_TRY(auto accelerator, bridge::optional_string_field(options, command, "accelerator"));
     ORV_TRY_STEP(take_accelerator(*node, std::move(accelerator)));
   }
   if (*kind == MenuKind::icon) {
@@ -506,9 +491,9 @@ Result<std::string> property_arg(CallContext const& call, Property<std::string> 
 }
 
 Result<bool> property_arg(CallContext const& call, Property<bool> const& property) {
-  json const* value = member(call.args, property.field);
-  if (value == nullptr || !value->is_boolean()) return bridge::invalid_arg(call, property.field, "a boolean");
-  return value->get<bool>();
+  ORV_TRY(auto value, bridge::optional_bool_field(call.args, call.command, property.field));
+  if (!value) return bridge::invalid_arg(call, property.field, "a boolean");
+  return *value;
 }
 
 template <auto const& property>
@@ -696,7 +681,7 @@ constexpr std::pair<std::string_view, Command> menu_commands[] = {
 }  // namespace
 
 void add_menu_commands(bridge::CommandGroup& group, std::shared_ptr<MenuPlatform> platform,
-                             DefaultMenuInfo const& info) {
+                       DefaultMenuInfo const& info) {
   auto menus = std::make_shared<Menus const>(Menus{std::move(platform), default_about(info)});
   for (auto const& [name, command] : menu_commands) {
     group.add(std::string(name), [menus, command](CallContext& call) { return command(*menus, call); });

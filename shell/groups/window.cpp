@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "shell/bridge/args.hpp"
+
 namespace shell::groups {
 namespace {
 

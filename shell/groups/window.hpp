@@ -16,9 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/core/error.hpp"
-#include "shell/bridge/args.hpp"
 #include "shell/bridge/registry.hpp"
+#include "shell/core/error.hpp"
 
 namespace shell {
 class App;

@@ -1,9 +1,9 @@
 #pragma once
 
 // What a window keeps of its own beyond its widgets: the state the toolkit
-// does not answer (see groups/window.cpp), its menus (menu.cpp), and the
-// state changes that menu items ask for. Members of the window record, so
-// they live and go with it. Main thread only.
+// does not answer (see groups/window.cpp), its menus (groups/menu.cpp), and
+// the state changes that menu items ask for. Members of the window record,
+// so they live and go with it. Main thread only.
 
 #include <cstdint>
 #include <memory>

@@ -94,6 +94,30 @@ TEST_F(BridgeTest, RoadOfOneCall) {
   EXPECT_TRUE(log_.empty());
 }
 
+// A frame of the application's own inside a remote top document speaks for
+// that document: its calls are judged as remote ones.
+TEST_F(BridgeTest, AppFrameUnderARemoteTopDocumentIsJudgedByTheTop) {
+  struct Case {
+    char const* top;
+    bool fulfilled;
+    json expected;
+  } const cases[] = {
+      {"https://evil.example", false, "Command plugin:app|name not allowed by ACL"},
+      {"https://evil.example/admin/page", false, "Command plugin:app|name not allowed by ACL"},
+      {"https://orv.example.test:444/", false, "Command plugin:app|name not allowed by ACL"},
+      {kApp, true, "Quelvane Orv"},
+      {"orv://localhost/index.html", true, "Quelvane Orv"},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.top);
+    auto reply = bridge_->handle(InvokeMessage{key_, "plugin:app|name", "{}", kApp, c.top}, "main", "main");
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_EQ(reply->fulfilled, c.fulfilled);
+    EXPECT_EQ(value(reply), c.expected);
+  }
+  EXPECT_TRUE(log_.empty());
+}
+
 TEST_F(BridgeTest, WrongKeyIsDroppedWithOneLineThatHidesTheKey) {
   std::string wrong = key_;
   wrong.front() = wrong.front() == 'a' ? 'b' : 'a';

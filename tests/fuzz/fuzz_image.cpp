@@ -102,7 +102,7 @@ void check_arguments(json const& args) {
     ORV_FUZZ_CHECK((*made)->width() == *w && (*made)->height() == *h);
     ORV_FUZZ_CHECK(std::ranges::equal((*made)->rgba(), *rgba));
   } else {
-    ORV_FUZZ_CHECK(made.error().kind == shell::ErrorKind::invalid_args || made.error().kind == shell::ErrorKind::image);
+    ORV_FUZZ_CHECK(made.error().kind == ErrorKind::invalid_args || made.error().kind == ErrorKind::image);
   }
 
   if (w && h) ORV_FUZZ_CHECK(check_image_size(*w, *h).has_value() == reference_size(*w, *h));
@@ -114,13 +114,13 @@ void check_arguments(json const& args) {
     ORV_FUZZ_CHECK(got.has_value() == (bytes && bytes->size() <= limit));
     if (got) {
       ORV_FUZZ_CHECK(*got == *bytes);
-    } else if (got.error().kind == shell::ErrorKind::image) {
+    } else if (got.error().kind == ErrorKind::image) {
       // An array longer than the limit is refused before its items are read.
       ORV_FUZZ_CHECK(got.error().message == "image data too large");
       bool long_array = args.contains("bytes") && args["bytes"].is_array() && args["bytes"].size() > limit;
       ORV_FUZZ_CHECK(bytes ? bytes->size() > limit : long_array);
     } else {
-      ORV_FUZZ_CHECK(!bytes && got.error().kind == shell::ErrorKind::invalid_args);
+      ORV_FUZZ_CHECK(!bytes && got.error().kind == ErrorKind::invalid_args);
       ORV_FUZZ_CHECK(got.error().message.starts_with("invalid args `bytes` for command `from_bytes`: expected "));
     }
   }
@@ -144,7 +144,7 @@ void check_decoding(std::span<const std::uint8_t> data) {
     return;
   }
   if (!image) {
-    ORV_FUZZ_CHECK(image.error().kind == shell::ErrorKind::image);
+    ORV_FUZZ_CHECK(image.error().kind == ErrorKind::image);
     return;
   }
   auto const& img = **image;

@@ -68,7 +68,7 @@ struct Run {
 
   Run() {
     add_menu_commands(group, std::make_shared<StandInPlatform>(),
-                            DefaultMenuInfo{"Quelvane Orv", "0.1.0", "Marrowby", std::nullopt});
+                      DefaultMenuInfo{"Quelvane Orv", "0.1.0", "Marrowby", std::nullopt});
   }
 
   void substitute(json& value) const {

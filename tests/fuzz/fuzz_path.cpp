@@ -25,7 +25,6 @@
 #include "shell/bridge/message.hpp"
 #include "shell/bridge/registry.hpp"
 #include "shell/groups/path.hpp"
-#include "shell/groups/path.hpp"
 
 namespace {
 

@@ -26,7 +26,7 @@ using namespace shell::groups;
 using shell::ErrorKind;
 
 void check_refusal(shell::Error const& error, std::string_view command, std::string_view field) {
-  ORV_FUZZ_CHECK(error.kind == shell::ErrorKind::invalid_args);
+  ORV_FUZZ_CHECK(error.kind == ErrorKind::invalid_args);
   ORV_FUZZ_CHECK(error.message.starts_with("invalid args `" + std::string(field) + "` for command `" +
                                            std::string(command) + "`: expected "));
 }
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   auto point = point_arg(args, "set_position");
   ORV_FUZZ_CHECK(point.has_value() == (x && y));
   if (!point) {
-    ORV_FUZZ_CHECK(point.error().kind == shell::ErrorKind::invalid_args);
+    ORV_FUZZ_CHECK(point.error().kind == ErrorKind::invalid_args);
     ORV_FUZZ_CHECK(point.error().message.find("` for command `set_position`: expected ") != std::string::npos);
     return 0;
   }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "call.hpp"
 #include "shell/bridge/app_state.hpp"
 #include "shell/groups/event.hpp"
 
@@ -43,61 +46,56 @@ TEST(EventArgs, Targets) {
   }
 }
 
-// A call of `command` from the web view "main", its context as handlers get it.
-struct Call {
-  Call(std::string_view command, char const* args_text, std::string_view webview = "main")
-      : args(json::parse(args_text)), context{command, webview, webview, args, state} {}
-  json args;
-  bridge::AppState state;
-  bridge::CallContext context;
-};
-
 TEST(EventArgs, Commands) {
-  auto listen = decode_listen(Call("listen", R"({"event":"a:b/c-d_e","handler":7})").context);
+  auto listen = decode_listen(TestCall("listen", json::parse(R"({"event":"a:b/c-d_e","handler":7})")).context());
   ASSERT_TRUE(listen);
   EXPECT_EQ(listen->target, EventTarget::webview("main"));  // the caller, when none is named
   EXPECT_EQ(listen->handler, 7u);
 
-  auto emit = decode_emit(Call("emit", R"({"event":"x"})").context);
+  auto emit = decode_emit(TestCall("emit", json::parse(R"({"event":"x"})")).context());
   ASSERT_TRUE(emit);
   EXPECT_TRUE(emit->payload.is_null());
   EXPECT_EQ(emit->target, EventTarget::any());
 
-  auto emit_to =
-      decode_emit_to(Call("emit_to", R"({"target":{"kind":"Window","label":"w"},"event":"x","payload":[1]})").context);
+  auto emit_to = decode_emit_to(
+      TestCall("emit_to", json::parse(R"({"target":{"kind":"Window","label":"w"},"event":"x","payload":[1]})"))
+          .context());
   ASSERT_TRUE(emit_to);
   EXPECT_EQ(emit_to->payload, json::array({1}));
 
+  // Each decoder's refusal, as its message.
+  using Decoder = std::function<Error(bridge::CallContext const&)>;
+  auto refusal = [](auto decode) -> Decoder {
+    return [decode](bridge::CallContext const& call) {
+      auto got = decode(call);
+      return got ? Error{ErrorKind::unknown, "accepted"} : got.error();
+    };
+  };
+  Decoder const listen_refusal = refusal(decode_listen);
   struct Bad {
     char const* command;
+    Decoder decode;
     char const* args;
     char const* message;
   } const bad[] = {
-      {"listen", R"({"handler":1})", "invalid args `event` for command `listen`: expected a string"},
-      {"listen", R"({"event":"a b","handler":1})",
+      {"listen", listen_refusal, R"({"handler":1})", "invalid args `event` for command `listen`: expected a string"},
+      {"listen", listen_refusal, R"({"event":"a b","handler":1})",
        "invalid args `event` for command `listen`: expected an event name of letters, digits, '-', '/', ':' and '_'"},
-      {"listen", R"({"event":"","handler":1})",
+      {"listen", listen_refusal, R"({"event":"","handler":1})",
        "invalid args `event` for command `listen`: expected an event name of letters, digits, '-', '/', ':' and '_'"},
-      {"listen", R"({"event":"x","handler":-1})",
+      {"listen", listen_refusal, R"({"event":"x","handler":-1})",
        "invalid args `handler` for command `listen`: expected a non-negative integer"},
-      {"listen", R"({"event":"x","handler":1,"target":"main"})",
+      {"listen", listen_refusal, R"({"event":"x","handler":1,"target":"main"})",
        "invalid args `target` for command `listen`: expected {\"kind\": \"Any\"} or {\"kind\": \"Window\" or "
        "\"Webview\", \"label\": a string}"},
-      {"unlisten", R"({"event":"x","eventId":"1"})",
+      {"unlisten", refusal(decode_unlisten), R"({"event":"x","eventId":"1"})",
        "invalid args `eventId` for command `unlisten`: expected a non-negative integer"},
-      {"emit", R"({"event":7})", "invalid args `event` for command `emit`: expected a string"},
-      {"emit_to", R"({"event":"x"})", kTargetError},
+      {"emit", refusal(decode_emit), R"({"event":7})", "invalid args `event` for command `emit`: expected a string"},
+      {"emit_to", refusal(decode_emit_to), R"({"event":"x"})", kTargetError},
   };
   for (auto const& b : bad) {
     SCOPED_TRACE(b.args);
-    Call call(b.command, b.args);
-    Error error;
-    std::string_view command = b.command;
-    if (command == "listen") error = decode_listen(call.context).error();
-    if (command == "unlisten") error = decode_unlisten(call.context).error();
-    if (command == "emit") error = decode_emit(call.context).error();
-    if (command == "emit_to") error = decode_emit_to(call.context).error();
-    EXPECT_EQ(error.message, b.message);
+    EXPECT_EQ(b.decode(TestCall(b.command, json::parse(b.args)).context()).message, b.message);
   }
 }
 
@@ -108,9 +106,7 @@ TEST(EventCommands, ListenEmitUnlisten) {
   add_event_commands(group, [&sent](bridge::EventDelivery const& delivery) { sent.push_back(delivery); });
   bridge::AppState state;
   auto run = [&](std::string_view command, std::string_view webview, char const* args_text) {
-    json args = json::parse(args_text);
-    bridge::CallContext call{command, webview, webview, args, state};
-    return (*group.find(command))(call);
+    return TestCall(command, json::parse(args_text), state, webview).run(group);
   };
   auto mine = run("listen", "main", R"({"event":"e","handler":7})");
   auto theirs = run("listen", "other", R"({"event":"e","handler":8,"target":{"kind":"Any"}})");

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "call.hpp"
 #include "shell/bridge/app_state.hpp"
 #include "shell/core/glib_ptr.hpp"
 #include "shell/groups/image.hpp"
@@ -66,14 +67,10 @@ Bytes with_png_size(Bytes png, std::uint32_t width, std::uint32_t height) {
 
 // The field `b` of `args`, read for a call of `command`.
 Result<Bytes> bytes_of(json const& args, std::size_t limit, std::string_view command = "from_bytes") {
-  bridge::AppState state;
-  return bytes_field(bridge::CallContext{command, "main", "main", args, state}, "b", limit);
+  return bytes_field(TestCall(command, args).context(), "b", limit);
 }
 
-Result<std::shared_ptr<Image>> new_image(json const& args) {
-  bridge::AppState state;
-  return decode_new_image(bridge::CallContext{"new", "main", "main", args, state});
-}
+Result<std::shared_ptr<Image>> new_image(json const& args) { return decode_new_image(TestCall("new", args).context()); }
 
 TEST(ImageArgs, BytesFields) {
   struct Case {
@@ -258,11 +255,6 @@ class ImageCommands : public testing::Test {
     std::function<void()> work;
     std::function<void()> finish;
   };
-  struct Answer {
-    bool fulfilled = false;
-    json value;
-  };
-
   ImageCommands() {
     add_image_commands(*group_, [this](std::function<void()> work, std::function<void()> finish) {
       jobs_.push_back({std::move(work), std::move(finish)});
@@ -271,16 +263,14 @@ class ImageCommands : public testing::Test {
 
   // The answer of the call, once every job it handed off has run; absent
   // when it gave none.
-  std::optional<Answer> call(std::string_view command, json args, std::string_view webview = "main") {
-    std::optional<Answer> answer;
-    bridge::CallContext context{command, webview, webview, args, state_};
-    if (auto const* handler = group_->find(command)) {
-      auto result = (*handler)(context);
-      return result ? Answer{true, *result} : Answer{false, result.error().message};
+  std::optional<CallAnswer> call(std::string_view command, json args, std::string_view webview = "main") {
+    TestCall call(command, std::move(args), state_, webview);
+    if (group_->find(command) != nullptr) {
+      auto result = call.run(*group_);
+      return result ? CallAnswer{true, *result} : CallAnswer{false, result.error().message};
     }
-    (*group_->find_async(command))(context, bridge::Completion([&answer](bool fulfilled, std::string text) {
-      answer = Answer{fulfilled, json::parse(text)};
-    }));
+    std::optional<CallAnswer> answer;
+    call.start(*group_, answer);
     run_jobs();
     return answer;
   }
@@ -334,13 +324,9 @@ TEST_F(ImageCommands, MakeReadAndRefuse) {
 }
 
 TEST_F(ImageCommands, WorkThatOutlivesItsPage) {
-  std::optional<Answer> answer;
+  std::optional<CallAnswer> answer;
   auto start = [&] {
-    json args = {{"bytes", encode("png")}};
-    bridge::CallContext context{"from_bytes", "main", "main", args, state_};
-    (*group_->find_async("from_bytes"))(context, bridge::Completion([&answer](bool fulfilled, std::string text) {
-      answer = Answer{fulfilled, json::parse(text)};
-    }));
+    TestCall("from_bytes", {{"bytes", encode("png")}}, state_).start(*group_, answer);
     ASSERT_EQ(jobs_.size(), 1u);
   };
   // The page went while its image was decoded: refused, and nothing kept.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "call.hpp"
 #include "shell/bridge/app_state.hpp"
 #include "shell/groups/image.hpp"
 #include "shell/groups/menu.hpp"
@@ -42,13 +43,10 @@ class MenuModel : public ::testing::Test {
     add_menu_commands(group_, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", std::nullopt, std::nullopt});
   }
 
+  // From the window "main"; the arguments as the bridge hands them over,
+  // parsed from the page's JSON text.
   Result<json> call(std::string const& command, json args, std::string const& webview = "main") {
-    auto const* handler = group_.find(command);
-    if (handler == nullptr) return fail(ErrorKind::unknown, "no command " + command);
-    // As the bridge hands them over: parsed from the page's JSON text.
-    json wire = json::parse(args.dump());
-    bridge::CallContext context{command, "main", webview, wire, state_};
-    return (*handler)(context);
+    return TestCall(command, json::parse(args.dump()), state_, webview, "main").run(group_);
   }
 
   json ok(std::string const& command, json args) {
@@ -254,9 +252,7 @@ TEST_F(MenuModel, DefaultMenuCarriesTheAboutInformation) {
 
   bridge::CommandGroup other{"menu"};
   add_menu_commands(other, platform_, DefaultMenuInfo{"Quelvane Orv", "0.1.0", "marrowby", "(c) marrowby"});
-  json args = json::object();
-  bridge::CallContext context{"create_default", "main", "main", args, state_};
-  auto made = (*other.find("create_default"))(context);
+  auto made = TestCall("create_default", json::object(), state_).run(other);
   ASSERT_TRUE(made);
   about = find_about(*made);
   EXPECT_EQ(about["about"]["authors"], json::array({"marrowby"}));

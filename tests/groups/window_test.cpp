@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "call.hpp"
 #include "shell/bridge/app_state.hpp"
 #include "shell/groups/window.hpp"
 
@@ -77,8 +78,8 @@ TEST(WindowValues, TargetLabel) {
   };
   bridge::AppState state;
   for (auto const& c : cases) {
-    bridge::CallContext call{"title", "main", "main", c.args, state};
-    auto got = target_label(call, call.window_label);
+    TestCall call("title", c.args, state);
+    auto got = target_label(call.context(), call.context().window_label);
     if (c.label == nullptr) {
       ASSERT_FALSE(got) << c.args;
       EXPECT_EQ(got.error().message, "invalid args `label` for command `title`: expected a string");

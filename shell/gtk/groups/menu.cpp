@@ -22,6 +22,7 @@
 #include "shell/groups/image.hpp"
 #include "shell/groups/menu.hpp"
 #include "shell/gtk/app_internal.hpp"
+#include "shell/gtk/groups/windows.hpp"
 
 namespace shell {
 namespace {
@@ -199,11 +200,6 @@ void fill(GtkMenuShell* shell, MenuNode const& container, Build& b) {
   }
 }
 
-WebWindow* live_window(App& app, std::string const& label) {
-  WebWindow* w = app.find_window(label);
-  return w != nullptr && w->window != nullptr && w->content != nullptr ? w : nullptr;
-}
-
 class GtkMenus final : public groups::MenuPlatform {
  public:
   explicit GtkMenus(App& app) : app_(app) {}
@@ -220,8 +216,7 @@ class GtkMenus final : public groups::MenuPlatform {
 
   Result<void> popup(std::shared_ptr<MenuNode> menu, std::string const& window_label,
                      std::optional<groups::Point> at) override {
-    WebWindow* w = live_window(app_, window_label);
-    if (w == nullptr) return fail(ErrorKind::window, "window " + window_label + " not found");
+    ORV_TRY(WebWindow* w, live_window(app_, window_label, WindowPart::window));
     GdkWindow* gdk = gtk_widget_get_window(w->window);
     if (gdk == nullptr || !gtk_widget_get_visible(w->window)) {
       return fail(ErrorKind::menu, "window " + window_label + " is not shown");
@@ -259,8 +254,7 @@ class GtkMenus final : public groups::MenuPlatform {
   }
 
   Result<void> set_window_menu(std::shared_ptr<MenuNode> menu, std::string const& window_label) override {
-    WebWindow* w = live_window(app_, window_label);
-    if (w == nullptr) return fail(ErrorKind::window, "window " + window_label + " not found");
+    ORV_TRY(WebWindow* w, live_window(app_, window_label, WindowPart::window));
     w->menus.bar_menu = std::move(menu);
     rebuild(*w);
     return {};
@@ -268,7 +262,7 @@ class GtkMenus final : public groups::MenuPlatform {
 
   Result<void> set_app_menu(std::shared_ptr<MenuNode> menu) override {
     for (auto const& w : app_.windows()) {
-      if (live_window(app_, w->label) == nullptr) continue;
+      if (!live_window(app_, w->label, WindowPart::window)) continue;
       if (auto set = set_window_menu(menu, w->label); !set) return set;
     }
     return {};
@@ -295,7 +289,7 @@ class GtkMenus final : public groups::MenuPlatform {
     self->refresh_source_ = 0;
     try {
       for (auto const& w : self->app_.windows()) {
-        if (live_window(self->app_, w->label) == nullptr) continue;
+        if (!live_window(self->app_, w->label, WindowPart::window)) continue;
         if (w->menus.bar_menu) self->rebuild(*w);
       }
     } catch (...) {

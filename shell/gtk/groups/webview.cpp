@@ -6,25 +6,12 @@
 #include "shell/groups/webview.hpp"
 #include "shell/groups/window.hpp"
 #include "shell/gtk/app_internal.hpp"
+#include "shell/gtk/groups/windows.hpp"
 
 namespace shell {
-namespace {
 
 using nlohmann::json;
 using bridge::CallContext;
-
-std::unexpected<Error> webview_not_found(std::string_view label) {
-  return fail(ErrorKind::webview, "webview " + std::string(label) + " not found");
-}
-
-Result<WebWindow*> target_webview(App& app, CallContext const& call) {
-  ORV_TRY(auto label, groups::target_label(call, call.webview_label));
-  WebWindow* w = app.find_window(label);
-  if (w == nullptr || w->view == nullptr) return webview_not_found(label);
-  return w;
-}
-
-}  // namespace
 
 void groups::add_webview_commands(bridge::CommandGroup& group, App& app) {
   group.add("get_all_webviews", [&app](CallContext&) -> Result<json> {
@@ -35,14 +22,14 @@ void groups::add_webview_commands(bridge::CommandGroup& group, App& app) {
     return list;
   });
   group.add("webview_position", [&app](CallContext& call) -> Result<json> {
-    ORV_TRY(WebWindow* w, target_webview(app, call));
+    ORV_TRY(WebWindow* w, call_target(app, call, WindowPart::webview));
     int x = 0;
     int y = 0;
     gtk_widget_translate_coordinates(GTK_WIDGET(w->view), w->window, 0, 0, &x, &y);
     return groups::physical_position(x, y, gtk_widget_get_scale_factor(w->window));
   });
   group.add("webview_size", [&app](CallContext& call) -> Result<json> {
-    ORV_TRY(WebWindow* w, target_webview(app, call));
+    ORV_TRY(WebWindow* w, call_target(app, call, WindowPart::webview));
     GtkWidget* view = GTK_WIDGET(w->view);
     return groups::physical_size(gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view),
                                  gtk_widget_get_scale_factor(w->window));

@@ -16,6 +16,7 @@
 #include "shell/core/glib_ptr.hpp"
 #include "shell/groups/window.hpp"
 #include "shell/gtk/app_internal.hpp"
+#include "shell/gtk/groups/windows.hpp"
 
 namespace shell {
 namespace {
@@ -44,22 +45,15 @@ void on_realize(GtkWidget* widget, gpointer data) {
   if (removed != 0) gdk_window_set_functions(gdk_window, static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
 }
 
-std::unexpected<Error> window_not_found(std::string_view label) {
-  return fail(ErrorKind::window, "window " + std::string(label) + " not found");
-}
-
 struct Target {
   WebWindow* window;
-  GtkWindow* gtk;
-  WindowState* state;
   int scale;
+  GtkWindow* gtk() const { return GTK_WINDOW(window->window); }
 };
 
 Result<Target> target_window(App& app, CallContext const& call) {
-  ORV_TRY(auto label, groups::target_label(call, call.window_label));
-  WebWindow* w = app.find_window(label);
-  if (w == nullptr || w->window == nullptr) return window_not_found(label);
-  return Target{w, GTK_WINDOW(w->window), &w->state, gtk_widget_get_scale_factor(w->window)};
+  ORV_TRY(WebWindow* w, call_target(app, call, WindowPart::window));
+  return Target{w, gtk_widget_get_scale_factor(w->window)};
 }
 
 groups::MonitorInfo monitor_info(GdkMonitor* monitor) {
@@ -98,8 +92,8 @@ GdkRectangle frame_of(Target const& t) {
   if (GdkWindow* gdk = gtk_widget_get_window(t.window->window)) {
     gdk_window_get_frame_extents(gdk, &r);
   } else {
-    gtk_window_get_position(t.gtk, &r.x, &r.y);
-    gtk_window_get_size(t.gtk, &r.width, &r.height);
+    gtk_window_get_position(t.gtk(), &r.x, &r.y);
+    gtk_window_get_size(t.gtk(), &r.width, &r.height);
   }
   return r;
 }
@@ -130,7 +124,7 @@ void groups::add_window_commands(bridge::CommandGroup& group, App& app) {
     if (GdkWindow* gdk = gtk_widget_get_window(t.window->window)) {
       gdk_window_get_origin(gdk, &x, &y);
     } else {
-      gtk_window_get_position(t.gtk, &x, &y);
+      gtk_window_get_position(t.gtk(), &x, &y);
     }
     return groups::physical_position(x, y, t.scale);
   });
@@ -141,35 +135,35 @@ void groups::add_window_commands(bridge::CommandGroup& group, App& app) {
   add_window_query(group, app, "inner_size", [](Target const& t) -> json {
     int width = 0;
     int height = 0;
-    gtk_window_get_size(t.gtk, &width, &height);
+    gtk_window_get_size(t.gtk(), &width, &height);
     return groups::physical_size(width, height, t.scale);
   });
   add_window_query(group, app, "outer_size", [](Target const& t) -> json {
     GdkRectangle r = frame_of(t);
     return groups::physical_size(r.width, r.height, t.scale);
   });
-  add_window_query(group, app, "is_fullscreen", [](Target const& t) -> json { return t.state->fullscreen; });
-  add_window_query(group, app, "is_minimized", [](Target const& t) -> json { return t.state->minimized; });
-  add_window_query(group, app, "is_maximized", [](Target const& t) -> json { return t.state->maximized; });
+  add_window_query(group, app, "is_fullscreen", [](Target const& t) -> json { return t.window->state.fullscreen; });
+  add_window_query(group, app, "is_minimized", [](Target const& t) -> json { return t.window->state.minimized; });
+  add_window_query(group, app, "is_maximized", [](Target const& t) -> json { return t.window->state.maximized; });
   add_window_query(group, app, "is_focused",
-                   [](Target const& t) -> json { return gtk_window_is_active(t.gtk) != FALSE; });
+                   [](Target const& t) -> json { return gtk_window_is_active(t.gtk()) != FALSE; });
   add_window_query(group, app, "is_decorated",
-                   [](Target const& t) -> json { return gtk_window_get_decorated(t.gtk) != FALSE; });
+                   [](Target const& t) -> json { return gtk_window_get_decorated(t.gtk()) != FALSE; });
   add_window_query(group, app, "is_resizable",
-                   [](Target const& t) -> json { return gtk_window_get_resizable(t.gtk) != FALSE; });
-  add_window_query(group, app, "is_maximizable", [](Target const& t) -> json { return t.state->maximizable; });
-  add_window_query(group, app, "is_minimizable", [](Target const& t) -> json { return t.state->minimizable; });
+                   [](Target const& t) -> json { return gtk_window_get_resizable(t.gtk()) != FALSE; });
+  add_window_query(group, app, "is_maximizable", [](Target const& t) -> json { return t.window->state.maximizable; });
+  add_window_query(group, app, "is_minimizable", [](Target const& t) -> json { return t.window->state.minimizable; });
   add_window_query(group, app, "is_closable",
-                   [](Target const& t) -> json { return gtk_window_get_deletable(t.gtk) != FALSE; });
+                   [](Target const& t) -> json { return gtk_window_get_deletable(t.gtk()) != FALSE; });
   add_window_query(group, app, "is_visible",
                    [](Target const& t) -> json { return gtk_widget_get_visible(t.window->window) != FALSE; });
   add_window_query(group, app, "is_enabled",
                    [](Target const& t) -> json { return gtk_widget_is_sensitive(t.window->window) != FALSE; });
   add_window_query(group, app, "title", [](Target const& t) -> json {
-    char const* title = gtk_window_get_title(t.gtk);
+    char const* title = gtk_window_get_title(t.gtk());
     return std::string(title != nullptr ? title : "");
   });
-  add_window_query(group, app, "is_always_on_top", [](Target const& t) -> json { return t.state->always_on_top; });
+  add_window_query(group, app, "is_always_on_top", [](Target const& t) -> json { return t.window->state.always_on_top; });
   add_window_query(group, app, "current_monitor", [](Target const& t) -> json {
     GdkWindow* gdk = gtk_widget_get_window(t.window->window);
     if (gdk == nullptr) return json(nullptr);
